@@ -1,0 +1,141 @@
+#pragma once
+// The base of every component. The world calls the hooks below; a hook runs only while the
+// component is enabled and its object is active in the hierarchy (Awake: once, the first time
+// the object is active). Order within a frame is written down next to World::Frame.
+#include <string>
+#include <string_view>
+
+#include "platform/core/Coroutine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
+
+namespace dw {
+
+class Collider;
+struct Collision;
+class World;
+struct Time;
+
+class Behaviour : public Object {
+ public:
+  Behaviour() = default;
+  ~Behaviour() override = default;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const { return owner_->transform(); }
+  World& world() const { return owner_->world(); }
+  const Time& time() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  bool isActiveAndEnabled() const { return live_; }
+  bool destroying() const { return destroying_; }
+  // Name of the component's type as scene data spells it (set by the registry; empty for
+  // types made in code only).
+  const std::string& typeName() const { return typeName_; }
+
+  template <class T>
+  T* GetComponent() const { return owner_->GetComponent<T>(); }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    return owner_->GetComponentInChildren<T>(includeInactive);
+  }
+  template <class T>
+  T* GetComponentInParent() const { return owner_->GetComponentInParent<T>(); }
+
+  // Runs the coroutine at once up to its first wait; it then resumes after the frame's
+  // updates. It stops when this object is switched off or destroyed.
+  void StartCoroutine(Coroutine co);
+  void StopAllCoroutines();
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnGUI() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerStay(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionStay(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+
+ private:
+  friend class GameObject;
+  friend class World;
+  friend class TypeRegistry;
+
+  GameObject* owner_ = nullptr;
+  std::string typeName_;
+  bool enabled_ = true;
+  bool live_ = false;  // enabled, object active, not destroyed: the hooks run
+  bool awoken_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool destroying_ = false;
+  size_t index_ = 0;  // place in the world's component list
+};
+
+}  // namespace dw
+
+namespace dw {
+
+template <class T, class... Args>
+T& GameObject::AddComponent(Args&&... args) {
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  T& ref = *c;
+  Attach(std::move(c));
+  return ref;
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+  std::vector<T*> out;
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) {
+  if (!includeInactive && !activeInHierarchy_ && !building_) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (Transform* c : transform_.children())
+    if (T* t = c->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) {
+  std::vector<T*> out;
+  CollectInChildren(out, includeInactive);
+  return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() {
+  for (Transform* t = &transform_; t; t = t->parent())
+    if (T* c = t->gameObject().template GetComponent<T>()) return c;
+  return nullptr;
+}
+
+template <class T>
+void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive) {
+  if (!includeInactive && !activeInHierarchy_ && !building_) return;
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (Transform* c : transform_.children()) c->gameObject().CollectInChildren(out, includeInactive);
+}
+
+}  // namespace dw

@@ -1,0 +1,22 @@
+#pragma once
+// One line per message on standard error. Tests may capture the lines with a sink.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace dw {
+
+enum class LogLevel { Info, Warning, Error };
+
+class Log {
+ public:
+  using Sink = std::function<void(LogLevel, std::string_view)>;
+  static void Info(std::string_view msg) { Write(LogLevel::Info, msg); }
+  static void Warning(std::string_view msg) { Write(LogLevel::Warning, msg); }
+  static void Error(std::string_view msg) { Write(LogLevel::Error, msg); }
+  static void Write(LogLevel level, std::string_view msg);
+  // Replaces the sink; an empty sink restores standard error. Returns the previous one.
+  static Sink SetSink(Sink sink);
+};
+
+}  // namespace dw

@@ -1,0 +1,344 @@
+#include "platform/core/World.h"
+
+#include <algorithm>
+
+namespace dw {
+
+World::World() = default;
+
+World::~World() {
+  // Objects go first: their OnDisable and OnDestroy may still talk to services.
+  for (size_t i = 0; i < objects_.size(); ++i)
+    if (objects_[i] && !objects_[i]->transform().parent()) DestroyNow(*objects_[i]);
+  objects_.clear();
+  for (auto& rc : coroutines_)
+    if (rc.handle) rc.handle.destroy();
+  coroutines_.clear();
+  systems_.clear();
+  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+}
+
+void World::AddService(std::type_index t, std::shared_ptr<void> s, WorldSystem* sys) {
+  services_.emplace(t, std::move(s));
+  serviceOrder_.push_back(t);
+  if (sys) {
+    systems_.push_back(sys);
+    std::stable_sort(systems_.begin(), systems_.end(),
+                     [](WorldSystem* a, WorldSystem* b) { return a->order() < b->order(); });
+  }
+}
+
+void World::RemoveService(std::type_index t) {
+  auto it = services_.find(t);
+  if (it == services_.end()) return;
+  systems_.erase(std::remove_if(systems_.begin(), systems_.end(),
+                                [&](WorldSystem* s) { return static_cast<void*>(s) == it->second.get() ||
+                                                             dynamic_cast<void*>(s) == it->second.get(); }),
+                 systems_.end());
+  serviceOrder_.erase(std::remove(serviceOrder_.begin(), serviceOrder_.end(), t), serviceOrder_.end());
+  services_.erase(it);
+}
+
+// ---- objects ---------------------------------------------------------------------------------
+
+GameObject& World::CreateObject(std::string name, Transform* parent, bool building) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject& go = *objects_.back();
+  go.index_ = objects_.size() - 1;
+  go.building_ = building || (parent && parent->gameObject().building_);
+  if (parent) {
+    go.transform_.parent_ = parent;
+    parent->children_.push_back(&go.transform_);
+  }
+  go.activeInHierarchy_ = !go.building_ && (!parent || parent->gameObject().activeInHierarchy_);
+  return go;
+}
+
+void World::Spawn(GameObject& root) {
+  std::vector<GameObject*> stack{&root};
+  while (!stack.empty()) {
+    GameObject* g = stack.back();
+    stack.pop_back();
+    g->building_ = false;
+    for (Transform* c : g->transform_.children()) stack.push_back(&c->gameObject());
+  }
+  Transform* p = root.transform_.parent();
+  UpdateActivation(root, p ? p->gameObject().activeInHierarchy_ : true);
+}
+
+void World::Register(Behaviour& b) {
+  b.index_ = behaviours_.size();
+  behaviours_.push_back(&b);
+}
+
+void World::UpdateActivation(GameObject& go, bool parentActive) {
+  bool now = !go.building_ && go.activeSelf_ && parentActive;
+  if (now == go.activeInHierarchy_) return;
+  go.activeInHierarchy_ = now;
+  if (now) {
+    // By index: an Awake may add components to its own object.
+    for (size_t i = 0; i < go.components_.size() && go.activeInHierarchy_; ++i) {
+      Behaviour& b = *go.components_[i];
+      if (!b.awoken_) {
+        b.awoken_ = true;
+        b.Awake();
+      }
+      if (b.enabled_ && !b.live_ && go.activeInHierarchy_) Enable(b);
+    }
+  } else {
+    for (size_t i = 0; i < go.components_.size(); ++i) {
+      Behaviour& b = *go.components_[i];
+      if (b.live_) Disable(b);
+      StopCoroutines(b);
+    }
+  }
+  std::vector<Transform*> children = go.transform_.children();
+  for (Transform* c : children) UpdateActivation(c->gameObject(), go.activeInHierarchy_);
+}
+
+void World::Enable(Behaviour& b) {
+  b.live_ = true;
+  b.OnEnable();
+  if (!b.started_ && !b.startQueued_) {
+    b.startQueued_ = true;
+    startQueue_.push_back(&b);
+  }
+}
+
+void World::Disable(Behaviour& b) {
+  b.live_ = false;
+  b.OnDisable();
+}
+
+void World::Destroy(GameObject& go) {
+  if (go.destroying_) return;
+  MarkDestroying(go);
+  pendingDestroyObjects_.emplace_back(&go);
+}
+
+void World::Destroy(Behaviour& b) {
+  if (b.destroying_) return;
+  b.destroying_ = true;
+  pendingDestroyComponents_.emplace_back(&b);
+}
+
+void World::MarkDestroying(GameObject& go) {
+  go.destroying_ = true;
+  for (auto& c : go.components_) c->destroying_ = true;
+  for (Transform* c : go.transform_.children()) MarkDestroying(c->gameObject());
+}
+
+void World::DestroyImmediate(GameObject& go) {
+  MarkDestroying(go);
+  DestroyNow(go);
+  Compact();
+}
+
+void World::DestroyNow(GameObject& go) {
+  if (!go.alive()) return;
+  UpdateActivation(go, false);
+  DestroyTree(go);
+  needsCompact_ = true;
+}
+
+void World::DestroyTree(GameObject& go) {
+  std::vector<Transform*> children = go.transform_.children();
+  for (Transform* c : children) DestroyTree(c->gameObject());
+  for (auto& c : go.components_) {
+    Behaviour& b = *c;
+    StopCoroutines(b);
+    if (b.awoken_) b.OnDestroy();
+    behaviours_[b.index_] = nullptr;
+    b.Kill();
+  }
+  startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
+                                   [&](Behaviour* b) { return &b->gameObject() == &go; }),
+                    startQueue_.end());
+  go.transform_.Detach();
+  go.transform_.Kill();
+  go.Kill();
+  objects_[go.index_].reset();
+}
+
+void World::FlushDestroys() {
+  while (!pendingDestroyComponents_.empty() || !pendingDestroyObjects_.empty()) {
+    auto comps = std::move(pendingDestroyComponents_);
+    pendingDestroyComponents_.clear();
+    for (auto& r : comps) {
+      Behaviour* b = r.get();
+      if (!b) continue;
+      if (b->live_) Disable(*b);
+      StopCoroutines(*b);
+      if (b->awoken_) b->OnDestroy();
+      behaviours_[b->index_] = nullptr;
+      startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), b), startQueue_.end());
+      b->Kill();
+      auto& list = b->owner_->components_;
+      list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == b; }), list.end());
+      needsCompact_ = true;
+    }
+    auto objs = std::move(pendingDestroyObjects_);
+    pendingDestroyObjects_.clear();
+    for (auto& r : objs)
+      if (GameObject* g = r.get()) DestroyNow(*g);
+  }
+}
+
+void World::Compact() {
+  objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+  for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->index_ = i;
+  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->index_ = i;
+  needsCompact_ = false;
+}
+
+void World::DontDestroyOnLoad(GameObject& go) { go.transform().root().gameObject().keepOnLoad_ = true; }
+
+GameObject* World::Find(std::string_view name) const {
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto& o : objects_)
+      if (o && !o->building_ && o->activeInHierarchy_ == (pass == 0) && o->name == name) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (o && o->activeInHierarchy_ && o->tag == tag) out.push_back(o.get());
+  return out;
+}
+
+std::vector<GameObject*> World::objects() const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (o && !o->building_) out.push_back(o.get());
+  return out;
+}
+
+std::vector<GameObject*> World::rootObjects() const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (o && !o->building_ && !o->transform().parent()) out.push_back(o.get());
+  return out;
+}
+
+// ---- coroutines ------------------------------------------------------------------------------
+
+void World::StartCoroutine(Behaviour& owner, Coroutine co) {
+  Coroutine::Handle h = co.release();
+  if (!h) return;
+  if (!owner.gameObject().activeInHierarchy()) {
+    h.destroy();
+    return;
+  }
+  h.promise().world = this;
+  h.resume();
+  if (h.done()) {
+    h.destroy();
+    return;
+  }
+  coroutines_.push_back({Ref<Behaviour>(&owner), h});
+}
+
+void World::StopCoroutines(const Behaviour& owner) {
+  for (auto& rc : coroutines_)
+    if (rc.handle && rc.owner.get() == &owner) rc.stopped = true;
+}
+
+void World::RunCoroutines() {
+  size_t n = coroutines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (coroutines_[i].stopped || !coroutines_[i].handle) continue;
+    Behaviour* owner = coroutines_[i].owner.get();
+    if (!owner || !owner->gameObject().activeInHierarchy()) {
+      coroutines_[i].stopped = true;
+      continue;
+    }
+    auto h = coroutines_[i].handle;
+    auto& p = h.promise();
+    if (time_.frameCount < p.wakeFrame || time_.time < p.wakeTime) continue;
+    if (p.until) {
+      if (!p.until()) continue;
+      p.until = nullptr;
+    }
+    h.resume();
+    if (h.done()) coroutines_[i].stopped = true;
+  }
+  // Sweep: a routine may have been stopped while it was the one running.
+  for (auto& rc : coroutines_)
+    if (rc.stopped && rc.handle) {
+      rc.handle.destroy();
+      rc.handle = {};
+    }
+  coroutines_.erase(std::remove_if(coroutines_.begin(), coroutines_.end(), [](auto& rc) { return !rc.handle; }),
+                    coroutines_.end());
+}
+
+// ---- the frame -------------------------------------------------------------------------------
+
+void World::ProcessStarts() {
+  while (!startQueue_.empty()) {
+    auto queue = std::move(startQueue_);
+    startQueue_.clear();
+    for (Behaviour* b : queue) {
+      b->startQueued_ = false;
+      if (b->live_ && !b->started_) {
+        b->started_ = true;
+        b->Start();
+      }
+    }
+  }
+}
+
+void World::Frame(float realDelta) {
+  ++time_.frameCount;
+  time_.unscaledDeltaTime = realDelta;
+  time_.unscaledTime += realDelta;
+  for (WorldSystem* s : systems_) s->PollInput();
+
+  float dt = std::min(realDelta, time_.maximumDeltaTime) * time_.timeScale;
+  double target = clock_ + dt;
+  const float step = time_.fixedDeltaTime;
+  while (step > 0 && time_.fixedTime + step <= target + 1e-9) {
+    time_.fixedTime += step;
+    time_.time = time_.fixedTime;
+    time_.deltaTime = step;
+    time_.inFixedStep = true;
+    ProcessStarts();
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i)
+      if (Behaviour* b = behaviours_[i]; b && b->live_ && b->started_) b->FixedUpdate();
+    for (WorldSystem* s : systems_) s->FixedStep(step);
+  }
+  time_.inFixedStep = false;
+  clock_ = target;
+  time_.time = clock_;
+  time_.deltaTime = dt;
+
+  ProcessStarts();
+  size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Behaviour* b = behaviours_[i]; b && b->live_ && b->started_) b->Update();
+  RunCoroutines();
+  n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Behaviour* b = behaviours_[i]; b && b->live_ && b->started_) b->LateUpdate();
+
+  for (WorldSystem* s : systems_) s->Render();
+  for (WorldSystem* s : systems_) s->BeginGUI();
+  n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Behaviour* b = behaviours_[i]; b && b->live_ && b->started_) b->OnGUI();
+  for (WorldSystem* s : systems_) s->EndGUI();
+
+  FlushDestroys();
+  for (WorldSystem* s : systems_) s->EndFrame();
+  if (needsCompact_) Compact();
+}
+
+void World::Simulate(float seconds) {
+  long frames = std::lround(seconds / time_.fixedDeltaTime);
+  for (long i = 0; i < frames; ++i) Frame(time_.fixedDeltaTime);
+}
+
+}  // namespace dw
