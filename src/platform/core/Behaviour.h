@@ -68,6 +68,7 @@ class Behaviour : public Object {
   friend class GameObject;
   friend class World;
   friend class TypeRegistry;
+  friend void SetTypeName(Behaviour& b, const std::string& name);
 
   GameObject* owner_ = nullptr;
   std::string typeName_;

@@ -1,0 +1,52 @@
+#pragma once
+// Where the game's data lives and the tables every loader shares: the per-language texts
+// (data/texts/*.json, each key an array of strings in language order) and the layer names
+// (data/layers.json).
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/data/Reflection.h"
+
+namespace dw {
+
+class DataFiles {
+ public:
+  // DENTWORKS_DATA from the environment, else the data folder of the source tree.
+  DataFiles();
+  explicit DataFiles(std::filesystem::path root) : root_(std::move(root)) {}
+
+  const std::filesystem::path& root() const { return root_; }
+  void SetRoot(std::filesystem::path root);
+  std::filesystem::path ScenePath(const std::string& name) const { return root_ / "scenes" / (name + ".json"); }
+  std::filesystem::path TemplatePath(const std::string& name) const { return root_ / "templates" / (name + ".json"); }
+  bool TemplateExists(const std::string& name) const;
+  // "data/scenes/x.json": how a data file is named in messages.
+  std::string DisplayName(const std::filesystem::path& p) const;
+
+  // Reads and parses a JSON file; throws DataError naming the file and the parse position.
+  Json ReadJson(const std::filesystem::path& p) const;
+  static Json ParseJson(const std::string& text, const std::string& displayName);
+
+  // A template file's JSON, read once and kept.
+  const Json& TemplateJson(const std::string& name);
+
+  // Null when the key is unknown. Loads data/texts on first use.
+  const std::vector<std::string>* Text(const std::string& key);
+  // Layer index by name, -1 if unknown; names come from data/layers.json "layers".
+  int LayerIndex(const std::string& name);
+  const std::vector<std::string>& LayerNames();
+
+ private:
+  void LoadTexts();
+  void LoadLayers();
+  std::filesystem::path root_;
+  bool textsLoaded_ = false;
+  bool layersLoaded_ = false;
+  std::unordered_map<std::string, std::vector<std::string>> texts_;
+  std::vector<std::string> layers_;
+  std::unordered_map<std::string, Json> templates_;
+};
+
+}  // namespace dw
