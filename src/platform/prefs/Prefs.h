@@ -1,0 +1,58 @@
+#pragma once
+// The preference store: everything the game remembers between runs, and everything one scene
+// hands to the next. A case-sensitive string key maps to one value that is a 32-bit int, a
+// 32-bit float or a string. The game uses exactly the seven operations below.
+//
+// - An absent key reads as 0, 0.0f or "".
+// - A key holds one type at a time. Reading it as another type yields that type's absent-key
+//   value (a float key read with GetInt reads 0), never a conversion: a conversion would hide a
+//   misspelt or mistyped key behind a plausible number. Writing it with another type replaces
+//   both its type and its value. HasKey is true whatever the type.
+// - Every set that returns is committed to the file (SQLite, WAL, synchronous FULL): it survives
+//   a crash of the game and a power cut on storage that honours sync. Setting the value a key
+//   already holds writes nothing, so screens may set their values every frame.
+// - Reads come from a copy held in memory, loaded when the store opens; they never touch the file.
+// - A damaged file (not a database, failing its integrity check, or laid out by something else)
+//   is renamed to "<file>.damaged-<UTC time>" (with its -wal and -shm beside it) and a fresh
+//   store is started in its place, with one error line naming both files.
+// - If the file cannot be opened or written at all, the store keeps working in memory for this
+//   run, with one error line; nothing set in that run is kept.
+//
+// Main thread only: nothing is locked.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dw {
+
+class Prefs {
+ public:
+  // A store in memory only: for tests and for worlds that configure nothing.
+  Prefs();
+  // Opens the store file, creating it and its parent folders when missing.
+  explicit Prefs(std::filesystem::path file);
+  ~Prefs();
+  Prefs(Prefs&&) noexcept;
+  Prefs& operator=(Prefs&&) noexcept;
+  Prefs(const Prefs&) = delete;
+  Prefs& operator=(const Prefs&) = delete;
+
+  // $XDG_DATA_HOME/dentworks/prefs.db when XDG_DATA_HOME is an absolute path, else
+  // ~/.local/share/dentworks/prefs.db.
+  static std::filesystem::path DefaultPath();
+
+  bool HasKey(std::string_view key) const;
+  int GetInt(std::string_view key) const;
+  float GetFloat(std::string_view key) const;
+  std::string GetString(std::string_view key) const;
+  void SetInt(std::string_view key, int value);
+  void SetFloat(std::string_view key, float value);
+  void SetString(std::string_view key, std::string_view value);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dw
