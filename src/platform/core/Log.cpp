@@ -16,7 +16,13 @@ void Log::Write(LogLevel level, std::string_view msg) {
     s(level, msg);
     return;
   }
-  const char* prefix = level == LogLevel::Error ? "error: " : (level == LogLevel::Warning ? "warning: " : "");
+  // What happened goes to standard output; what went wrong to standard error.
+  if (level == LogLevel::Info) {
+    std::fprintf(stdout, "%.*s\n", static_cast<int>(msg.size()), msg.data());
+    std::fflush(stdout);
+    return;
+  }
+  const char* prefix = level == LogLevel::Error ? "error: " : "warning: ";
   std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(msg.size()), msg.data());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// One line per message on standard error. Tests may capture the lines with a sink.
+// One line per message: information on standard output, warnings and errors on standard
+// error. Tests may capture the lines with a sink.
 #include <functional>
 #include <string>
 #include <string_view>

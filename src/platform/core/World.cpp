@@ -256,7 +256,8 @@ void World::RunCoroutines() {
     }
     auto h = coroutines_[i].handle;
     auto& p = h.promise();
-    if (time_.frameCount < p.wakeFrame || time_.time < p.wakeTime) continue;
+    // The tolerance absorbs float steps that sum to a hair under the wake time.
+    if (time_.frameCount < p.wakeFrame || time_.time < p.wakeTime - 1e-6) continue;
     if (p.until) {
       if (!p.until()) continue;
       p.until = nullptr;

@@ -21,6 +21,13 @@ void DataFiles::SetRoot(fs::path root) {
   layers_.clear();
 }
 
+fs::path DataFiles::Find(const char* folder, const std::string& file) const {
+  std::error_code ec;
+  for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+    if (fs::path p = *it / folder / file; fs::is_regular_file(p, ec)) return p;
+  return root_ / folder / file;
+}
+
 bool DataFiles::TemplateExists(const std::string& name) const {
   std::error_code ec;
   return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos &&
@@ -30,8 +37,12 @@ bool DataFiles::TemplateExists(const std::string& name) const {
 std::string DataFiles::DisplayName(const fs::path& p) const {
   std::error_code ec;
   fs::path rel = fs::relative(p, root_, ec);
-  if (ec || rel.empty() || rel.native().starts_with("..")) return p.string();
-  return (fs::path("data") / rel).string();
+  if (!ec && !rel.empty() && !rel.native().starts_with("..")) return (fs::path("data") / rel).string();
+  for (auto& o : overlays_) {
+    rel = fs::relative(p, o, ec);
+    if (!ec && !rel.empty() && !rel.native().starts_with("..")) return (o.filename() / rel).string();
+  }
+  return p.string();
 }
 
 Json DataFiles::ParseJson(const std::string& text, const std::string& displayName) {

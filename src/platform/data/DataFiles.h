@@ -19,8 +19,11 @@ class DataFiles {
 
   const std::filesystem::path& root() const { return root_; }
   void SetRoot(std::filesystem::path root);
-  std::filesystem::path ScenePath(const std::string& name) const { return root_ / "scenes" / (name + ".json"); }
-  std::filesystem::path TemplatePath(const std::string& name) const { return root_ / "templates" / (name + ".json"); }
+  // A folder laid over the data folder: its scenes and templates are found first (tests keep
+  // their own fixtures there).
+  void AddOverlay(std::filesystem::path dir) { overlays_.push_back(std::move(dir)); }
+  std::filesystem::path ScenePath(const std::string& name) const { return Find("scenes", name + ".json"); }
+  std::filesystem::path TemplatePath(const std::string& name) const { return Find("templates", name + ".json"); }
   bool TemplateExists(const std::string& name) const;
   // "data/scenes/x.json": how a data file is named in messages.
   std::string DisplayName(const std::filesystem::path& p) const;
@@ -39,9 +42,11 @@ class DataFiles {
   const std::vector<std::string>& LayerNames();
 
  private:
+  std::filesystem::path Find(const char* folder, const std::string& file) const;
   void LoadTexts();
   void LoadLayers();
   std::filesystem::path root_;
+  std::vector<std::filesystem::path> overlays_;
   bool textsLoaded_ = false;
   bool layersLoaded_ = false;
   std::unordered_map<std::string, std::vector<std::string>> texts_;

@@ -1,0 +1,193 @@
+#include "platform/app/App.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/data/DataFiles.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/scenes/SceneManager.h"
+
+namespace dw {
+
+std::string UsageText() {
+  return "usage: dentworks [options]\n"
+         "  --headless            run without a window, renderer or audio device\n"
+         "  --scene NAME          first scene (default: the first of data/build.json)\n"
+         "  --seconds S           stop after S seconds of game time\n"
+         "  --frames N            stop after N frames\n"
+         "  --seed N              seed the random generator (runs repeat themselves)\n"
+         "  --prefs PATH          preference store file (headless default: a fresh one in memory)\n"
+         "  --realtime            headless: run at wall-clock speed instead of as fast as possible\n"
+         "  --input FILE          scripted input (JSON)\n"
+         "  --screenshot FILE     render, write a PNG after --frames frames (default 30), quit\n"
+         "  --size WxH            window size in pixels (default 960x640)\n"
+         "  --platform NAME       desktop, android or iphone (touch-only behaviour)\n"
+         "  --data DIR            data folder\n"
+         "  --help                this text\n";
+}
+
+std::string ParseArgs(int argc, char** argv, AppOptions& o) {
+  auto need = [&](int& i, const char* flag) -> const char* {
+    if (i + 1 >= argc) return nullptr;
+    (void)flag;
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto num = [&](const char* v, auto& out) -> bool {
+      if (!v) return false;
+      std::istringstream ss(v);
+      ss >> out;
+      return ss && ss.eof();
+    };
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--realtime") {
+      o.realtime = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--scene") {
+      const char* v = need(i, "--scene");
+      if (!v) return "--scene needs a scene name";
+      o.scene = v;
+    } else if (a == "--seconds") {
+      if (!num(need(i, "--seconds"), o.seconds) || o.seconds < 0) return "--seconds needs a number of seconds >= 0";
+    } else if (a == "--frames") {
+      if (!num(need(i, "--frames"), o.frames) || o.frames < 0) return "--frames needs a whole number >= 0";
+    } else if (a == "--seed") {
+      uint64_t s = 0;
+      if (!num(need(i, "--seed"), s)) return "--seed needs a whole number";
+      o.seed = s;
+    } else if (a == "--prefs") {
+      const char* v = need(i, "--prefs");
+      if (!v) return "--prefs needs a file path";
+      o.prefsPath = v;
+    } else if (a == "--input") {
+      const char* v = need(i, "--input");
+      if (!v) return "--input needs a file path";
+      o.inputScript = v;
+    } else if (a == "--screenshot") {
+      const char* v = need(i, "--screenshot");
+      if (!v) return "--screenshot needs a file path";
+      o.screenshot = v;
+    } else if (a == "--data") {
+      const char* v = need(i, "--data");
+      if (!v) return "--data needs a folder";
+      o.dataDir = v;
+    } else if (a == "--platform") {
+      const char* v = need(i, "--platform");
+      std::string p = v ? v : "";
+      if (p != "desktop" && p != "android" && p != "iphone") return "--platform needs desktop, android or iphone";
+      o.platform = p;
+    } else if (a == "--size") {
+      const char* v = need(i, "--size");
+      int w = 0, h = 0;
+      if (!v || std::sscanf(v, "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+        return "--size needs WIDTHxHEIGHT, e.g. 1280x720";
+      o.width = w;
+      o.height = h;
+    } else {
+      return "unknown option \"" + a + "\" (see --help)";
+    }
+  }
+  return {};
+}
+
+std::string SetupWorld(World& world, const AppOptions& o) {
+  if (!o.dataDir.empty()) world.service<DataFiles>().SetRoot(o.dataDir);
+  if (o.seed) world.random().Seed(*o.seed);
+  auto& app = world.service<Application>();
+  app.screenWidth = o.width;
+  app.screenHeight = o.height;
+  if (o.platform == "android") app.platform = RuntimePlatform::Android;
+  if (o.platform == "iphone") app.platform = RuntimePlatform::IPhone;
+  if (!o.prefsPath.empty())
+    world.emplaceService<Prefs>(std::filesystem::path(o.prefsPath));
+  else if (!o.headless)
+    world.emplaceService<Prefs>(Prefs::DefaultPath());
+  else
+    world.service<Prefs>();
+  auto& input = world.service<Input>();
+  if (!o.inputScript.empty()) {
+    std::ifstream in(o.inputScript);
+    if (!in) return o.inputScript + ": cannot be read";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+      input.LoadScript(DataFiles::ParseJson(ss.str(), o.inputScript), o.inputScript);
+    } catch (const DataError& e) {
+      return e.what();
+    }
+  }
+  auto& scenes = world.service<SceneManager>();
+  try {
+    std::string first = o.scene;
+    if (first.empty()) {
+      const auto& build = scenes.buildList();
+      if (build.empty()) return "data/build.json lists no scenes";
+      first = build[0];
+    }
+    scenes.LoadSceneNow(first);
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+int RunHeadless(const AppOptions& o) {
+  World world;
+  if (std::string err = SetupWorld(world, o); !err.empty()) {
+    Log::Error(err);
+    return 2;
+  }
+  auto& scenes = world.service<SceneManager>();
+  const float dt = world.time().fixedDeltaTime;
+  auto report = [&] {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%8.2f  ", world.time().time);
+    Log::Info(std::string(buf) + "scene \"" + scenes.activeSceneName() + "\"");
+  };
+  report();
+  int seenLoads = scenes.loadCount();
+  auto start = std::chrono::steady_clock::now();
+  for (long frame = 0;; ++frame) {
+    if (o.frames >= 0 && frame >= o.frames) break;
+    if (o.seconds >= 0 && world.time().unscaledTime + dt * 0.5 > o.seconds) break;
+    if (world.quitRequested()) break;
+    world.Frame(dt);
+    if (scenes.loadCount() != seenLoads) {
+      seenLoads = scenes.loadCount();
+      report();
+    }
+    if (o.realtime)
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(world.time().unscaledTime));
+  }
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%8.2f  done after %ld frames", world.time().time, world.time().frameCount);
+  Log::Info(buf);
+  return 0;
+}
+
+int RunApp(int argc, char** argv) {
+  AppOptions o;
+  if (std::string err = ParseArgs(argc, argv, o); !err.empty()) {
+    std::fprintf(stderr, "dentworks: %s\n", err.c_str());
+    return 2;
+  }
+  if (o.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (o.headless) return RunHeadless(o);
+  return RunWindowed(o);
+}
+
+}  // namespace dw
