@@ -68,7 +68,7 @@ void World::Spawn(GameObject& root) {
 
 void World::Register(Behaviour& b) {
   b.index_ = behaviours_.size();
-  behaviours_.push_back(&b);
+  behaviours_.push_back({&b, false});
 }
 
 void World::UpdateActivation(GameObject& go, bool parentActive) {
@@ -98,6 +98,7 @@ void World::UpdateActivation(GameObject& go, bool parentActive) {
 
 void World::Enable(Behaviour& b) {
   b.live_ = true;
+  behaviours_[b.index_].runs = b.started_;
   b.OnEnable();
   if (!b.started_ && !b.startQueued_) {
     b.startQueued_ = true;
@@ -107,6 +108,7 @@ void World::Enable(Behaviour& b) {
 
 void World::Disable(Behaviour& b) {
   b.live_ = false;
+  behaviours_[b.index_].runs = false;
   b.OnDisable();
 }
 
@@ -148,7 +150,7 @@ void World::DestroyTree(GameObject& go) {
     Behaviour& b = *c;
     StopCoroutines(b);
     if (b.awoken_) b.OnDestroy();
-    behaviours_[b.index_] = nullptr;
+    behaviours_[b.index_] = {};
     b.Kill();
   }
   startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
@@ -170,7 +172,7 @@ void World::FlushDestroys() {
       if (b->live_) Disable(*b);
       StopCoroutines(*b);
       if (b->awoken_) b->OnDestroy();
-      behaviours_[b->index_] = nullptr;
+      behaviours_[b->index_] = {};
       startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), b), startQueue_.end());
       b->Kill();
       auto& list = b->owner_->components_;
@@ -187,8 +189,9 @@ void World::FlushDestroys() {
 void World::Compact() {
   objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
   for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->index_ = i;
-  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
-  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->index_ = i;
+  behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](const Slot& s) { return !s.b; }),
+                    behaviours_.end());
+  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i].b->index_ = i;
   needsCompact_ = false;
 }
 
@@ -286,6 +289,7 @@ void World::ProcessStarts() {
       if (b->live_ && !b->started_) {
         b->started_ = true;
         b->Start();
+        behaviours_[b->index_].runs = b->live_;
       }
     }
   }
@@ -306,9 +310,7 @@ void World::Frame(float realDelta) {
     time_.deltaTime = step;
     time_.inFixedStep = true;
     ProcessStarts();
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i)
-      if (Behaviour* b = behaviours_[i]; b && b->live_ && b->started_) b->FixedUpdate();
+    Each(&Behaviour::FixedUpdate);
     for (WorldSystem* s : systems_) s->FixedStep(step);
   }
   time_.inFixedStep = false;
@@ -317,19 +319,13 @@ void World::Frame(float realDelta) {
   time_.deltaTime = dt;
 
   ProcessStarts();
-  size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i)
-    if (Behaviour* b = behaviours_[i]; b && b->live_ && b->started_) b->Update();
+  Each(&Behaviour::Update);
   RunCoroutines();
-  n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i)
-    if (Behaviour* b = behaviours_[i]; b && b->live_ && b->started_) b->LateUpdate();
+  Each(&Behaviour::LateUpdate);
 
   for (WorldSystem* s : systems_) s->Render();
   for (WorldSystem* s : systems_) s->BeginGUI();
-  n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i)
-    if (Behaviour* b = behaviours_[i]; b && b->live_ && b->started_) b->OnGUI();
+  Each(&Behaviour::OnGUI);
   for (WorldSystem* s : systems_) s->EndGUI();
 
   FlushDestroys();

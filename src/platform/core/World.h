@@ -88,15 +88,15 @@ class World {
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
   template <class T>
   T* FindObjectOfType() const {
-    for (Behaviour* b : behaviours_)
-      if (auto* t = dynamic_cast<T*>(b); t && b->live_) return t;
+    for (const Slot& s : behaviours_)
+      if (auto* t = dynamic_cast<T*>(s.b); t && s.b->live_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> out;
-    for (Behaviour* b : behaviours_)
-      if (auto* t = dynamic_cast<T*>(b); t && b->live_) out.push_back(t);
+    for (const Slot& s : behaviours_)
+      if (auto* t = dynamic_cast<T*>(s.b); t && s.b->live_) out.push_back(t);
     return out;
   }
   // Every object in creation order (including inactive ones).
@@ -147,7 +147,19 @@ class World {
   bool quitRequested_ = false;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Behaviour*> behaviours_;
+  // Every component in creation order. The flag beside each pointer (live and started) is what
+  // the per-frame loops test, so they touch one contiguous array and each component's vtable.
+  struct Slot {
+    Behaviour* b = nullptr;
+    bool runs = false;
+  };
+  template <class Hook>
+  void Each(Hook hook) {
+    const size_t n = behaviours_.size();  // components made by a hook wait for the next pass
+    for (size_t i = 0; i < n; ++i)
+      if (behaviours_[i].runs) (behaviours_[i].b->*hook)();
+  }
+  std::vector<Slot> behaviours_;
   std::vector<Behaviour*> startQueue_;
   std::vector<RunningCoroutine> coroutines_;
   std::vector<Ref<GameObject>> pendingDestroyObjects_;
