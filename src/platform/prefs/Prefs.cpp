@@ -138,6 +138,7 @@ struct Prefs::Impl {
       fs::create_directories(file.parent_path(), ec);
       if (ec) return {Outcome::Unavailable, "cannot create its folder: " + ec.message()};
     }
+    // NOMUTEX: the store is used from the main thread only, so SQLite's own locking buys nothing.
     int rc = sqlite3_open_v2(file.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return Fail(rc, "cannot open");
@@ -247,11 +248,14 @@ struct Prefs::Impl {
   void OpenOrRecover(const fs::path& file) {
     Attempt a = Open(file);
     if (a.outcome == Outcome::Damaged) {
-      Close();
       cache.clear();  // half a damaged file is not a store to play on
       fs::path aside;
       std::string whyNot;
-      if (!MoveAside(file, &aside, &whyNot)) {
+      // Renamed while still open: closing first would let SQLite delete the -wal (part of the
+      // evidence) by its name; after the rename that name no longer points at it.
+      const bool moved = MoveAside(file, &aside, &whyNot);
+      Close();
+      if (!moved) {
         Log::Error("prefs: " + file.string() + " is damaged (" + a.why + ") and cannot be moved aside (" +
                    whyNot + "); preferences will not be kept after this run");
         return;
