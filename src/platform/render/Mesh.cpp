@@ -1,0 +1,189 @@
+#include "platform/render/Mesh.h"
+
+#include <GL/glew.h>
+
+#include "platform/render/GraphicsDevice.h"
+
+namespace dw {
+
+Mesh::~Mesh() { ReleaseGL(); }
+
+Mesh::Mesh(const Mesh& o)
+    : name(o.name), vertices_(o.vertices_), normals_(o.normals_), uv_(o.uv_), colors_(o.colors_),
+      subMeshes_(o.subMeshes_), bounds_(o.bounds_) {}
+
+void Mesh::SetVertices(std::vector<Vec3> v) {
+  vertices_ = std::move(v);
+  dirty_ |= kPositions;
+}
+void Mesh::SetNormals(std::vector<Vec3> n) {
+  normals_ = std::move(n);
+  dirty_ |= kNormals;
+}
+void Mesh::SetUV(std::vector<Vec2> uv) {
+  uv_ = std::move(uv);
+  dirty_ |= kUV;
+}
+void Mesh::SetColors(std::vector<Color> c) {
+  colors_ = std::move(c);
+  dirty_ |= kColors;
+}
+
+void Mesh::SetSubMeshCount(int n) {
+  subMeshes_.resize(static_cast<size_t>(std::max(1, n)));
+  dirty_ |= kIndices;
+}
+
+void Mesh::SetTriangles(std::vector<uint32_t> indices, int subMesh) {
+  if (subMesh < 0) return;
+  if (subMesh >= subMeshCount()) SetSubMeshCount(subMesh + 1);
+  indices.resize(indices.size() / 3 * 3);
+  subMeshes_[static_cast<size_t>(subMesh)] = std::move(indices);
+  dirty_ |= kIndices;
+}
+
+const std::vector<uint32_t>& Mesh::GetTriangles(int subMesh) const {
+  static const std::vector<uint32_t> none;
+  return subMesh >= 0 && subMesh < subMeshCount() ? subMeshes_[static_cast<size_t>(subMesh)] : none;
+}
+
+std::vector<uint32_t> Mesh::triangles() const {
+  std::vector<uint32_t> all;
+  for (auto& s : subMeshes_) all.insert(all.end(), s.begin(), s.end());
+  return all;
+}
+
+void Mesh::RecalculateNormals() {
+  std::vector<Vec3> n(vertices_.size());
+  const size_t count = vertices_.size();
+  for (auto& s : subMeshes_)
+    for (size_t i = 0; i + 2 < s.size(); i += 3) {
+      uint32_t a = s[i], b = s[i + 1], c = s[i + 2];
+      if (a >= count || b >= count || c >= count) continue;
+      // Clockwise front faces: (b - a) x (c - a) points out of the front. Its length is twice
+      // the triangle's area, which weights big faces more than slivers.
+      Vec3 f = Vec3::Cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
+      n[a] += f, n[b] += f, n[c] += f;
+    }
+  for (auto& v : n) {
+    float m = v.Magnitude();
+    v = m > 1e-12f ? v / m : Vec3::Up();
+  }
+  normals_ = std::move(n);
+  dirty_ |= kNormals;
+}
+
+void Mesh::RecalculateBounds() {
+  if (vertices_.empty()) {
+    bounds_ = {};
+    return;
+  }
+  Vec3 lo = vertices_[0], hi = vertices_[0];
+  for (const Vec3& v : vertices_) lo = Vec3::Min(lo, v), hi = Vec3::Max(hi, v);
+  bounds_.center = (lo + hi) * 0.5f;
+  bounds_.extents = (hi - lo) * 0.5f;
+}
+
+void Mesh::Clear() {
+  vertices_.clear(), normals_.clear(), uv_.clear(), colors_.clear();
+  subMeshes_.assign(1, {});
+  bounds_ = {};
+  dirty_ = kAllStreams;
+}
+
+void Mesh::ReleaseGL() {
+  if (vao_ && generation_ == GraphicsDevice::generation() && GraphicsDevice::available()) {
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteBuffers(4, vbo_.data());
+    glDeleteBuffers(1, &ibo_);
+  }
+  vao_ = ibo_ = 0;
+  vbo_.fill(0);
+  vboBytes_.fill(0);
+  iboBytes_ = 0;
+}
+
+namespace {
+// Same size: overwrite in place. Otherwise reallocate.
+void SendBuffer(GLenum target, unsigned buf, const void* data, size_t bytes, size_t& held) {
+  glBindBuffer(target, buf);
+  if (bytes == held && bytes > 0)
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+  else
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_DYNAMIC_DRAW);
+  held = bytes;
+  ++GraphicsDevice::stats().bufferUploads;
+}
+}  // namespace
+
+void Mesh::Upload() {
+  if (!GraphicsDevice::available()) return;
+  if (generation_ != GraphicsDevice::generation()) {
+    vao_ = ibo_ = 0;
+    vbo_.fill(0);
+    vboBytes_.fill(0);
+    iboBytes_ = 0;
+  }
+  if (!vao_) {
+    generation_ = GraphicsDevice::generation();
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(4, vbo_.data());
+    glGenBuffers(1, &ibo_);
+    dirty_ = kAllStreams;
+  }
+  if (!dirty_) return;
+  glBindVertexArray(vao_);
+  const size_t n = vertices_.size();
+  // Attribute locations: 0 position, 1 normal, 2 uv, 3 colour (the shaders' layout).
+  auto stream = [&](int slot, unsigned bit, const void* data, size_t elemBytes, size_t have, int comps) {
+    if (!(dirty_ & bit)) return;
+    if (have == n && n > 0) {
+      SendBuffer(GL_ARRAY_BUFFER, vbo_[slot], data, n * elemBytes, vboBytes_[slot]);
+      glEnableVertexAttribArray(slot);
+      glVertexAttribPointer(slot, comps, GL_FLOAT, GL_FALSE, 0, nullptr);
+      enabledStreams_ |= 1u << slot;
+    } else {
+      glDisableVertexAttribArray(slot);
+      enabledStreams_ &= ~(1u << slot);
+    }
+  };
+  stream(0, kPositions, vertices_.data(), sizeof(Vec3), vertices_.size(), 3);
+  stream(1, kNormals, normals_.data(), sizeof(Vec3), normals_.size(), 3);
+  stream(2, kUV, uv_.data(), sizeof(Vec2), uv_.size(), 2);
+  stream(3, kColors, colors_.data(), sizeof(Color), colors_.size(), 4);
+  if (dirty_ & kIndices) {
+    std::vector<uint32_t> all;
+    subMeshOffsets_.clear();
+    for (auto& s : subMeshes_) {
+      subMeshOffsets_.push_back(all.size());
+      all.insert(all.end(), s.begin(), s.end());
+    }
+    SendBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_, all.data(), all.size() * sizeof(uint32_t), iboBytes_);
+  }
+  dirty_ = 0;
+}
+
+bool Mesh::Bind() {
+  if (!GraphicsDevice::available() || vertices_.empty()) return false;
+  Upload();
+  glBindVertexArray(vao_);
+  // A missing stream reads the context's constant attribute, which is not part of the vertex
+  // array: set it on every bind so one mesh's absence does not inherit another's value.
+  static const float fallback[4][4] = {{0, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+  for (int slot = 1; slot < 4; ++slot)
+    if (!(enabledStreams_ & (1u << slot))) glVertexAttrib4fv(slot, fallback[slot]);
+  return true;
+}
+
+void Mesh::DrawSubMesh(int subMesh) {
+  if (subMesh < 0 || subMesh >= subMeshCount() || static_cast<size_t>(subMesh) >= subMeshOffsets_.size()) return;
+  const auto& idx = subMeshes_[static_cast<size_t>(subMesh)];
+  if (idx.empty()) return;
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT,
+                 reinterpret_cast<const void*>(subMeshOffsets_[static_cast<size_t>(subMesh)] * sizeof(uint32_t)));
+  auto& st = GraphicsDevice::stats();
+  ++st.drawCalls;
+  st.triangles += static_cast<long>(idx.size() / 3);
+}
+
+}  // namespace dw

@@ -1,0 +1,110 @@
+#pragma once
+// Triangle meshes with CPU copies of every stream, so game code (denting, generators) can read
+// and change them; the GPU copy is refreshed on the next draw after a change.
+//
+// Triangles are wound clockwise as seen from their front side (the left-handed convention of
+// the scene data); normals point to the front.
+//
+// The streams are separate GPU buffers, not one interleaved buffer: a dent changes positions
+// and normals only, and re-sending just those two is the cheapest re-upload.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace dw {
+
+struct Bounds {
+  Vec3 center;
+  Vec3 extents;  // half the size
+  Vec3 min() const { return center - extents; }
+  Vec3 max() const { return center + extents; }
+  Vec3 size() const { return extents * 2.0f; }
+  bool Contains(Vec3 p) const {
+    Vec3 a = min(), b = max();
+    return p.x >= a.x && p.y >= a.y && p.z >= a.z && p.x <= b.x && p.y <= b.y && p.z <= b.z;
+  }
+  void Encapsulate(Vec3 p) {
+    Vec3 a = Vec3::Min(min(), p), b = Vec3::Max(max(), p);
+    center = (a + b) * 0.5f;
+    extents = (b - a) * 0.5f;
+  }
+};
+
+class Mesh {
+ public:
+  Mesh() = default;
+  ~Mesh();
+  // A copy of the CPU data with no GPU objects (each car dents its own copy).
+  Mesh(const Mesh& o);
+  Mesh& operator=(const Mesh&) = delete;
+
+  std::string name;
+
+  const std::vector<Vec3>& vertices() const { return vertices_; }
+  const std::vector<Vec3>& normals() const { return normals_; }
+  const std::vector<Vec2>& uv() const { return uv_; }
+  const std::vector<Color>& colors() const { return colors_; }
+  int vertexCount() const { return static_cast<int>(vertices_.size()); }
+
+  // Each setter marks its stream for re-upload. Streams other than positions may be empty or
+  // must match the vertex count.
+  void SetVertices(std::vector<Vec3> v);
+  void SetNormals(std::vector<Vec3> n);
+  void SetUV(std::vector<Vec2> uv);
+  void SetColors(std::vector<Color> c);
+  // For edits in place: write through these, then MarkDirty.
+  std::vector<Vec3>& editVertices() { return vertices_; }
+  std::vector<Vec3>& editNormals() { return normals_; }
+
+  int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }
+  void SetSubMeshCount(int n);
+  // Three indices per triangle.
+  void SetTriangles(std::vector<uint32_t> indices, int subMesh = 0);
+  const std::vector<uint32_t>& GetTriangles(int subMesh = 0) const;
+  // Every submesh's indices in one list.
+  std::vector<uint32_t> triangles() const;
+
+  // Area-weighted vertex normals from the triangles (vertices shared by triangles are smoothed;
+  // split vertices keep hard edges).
+  void RecalculateNormals();
+  void RecalculateBounds();
+  const Bounds& bounds() const { return bounds_; }
+
+  // Everything is re-sent on the next draw.
+  void MarkDirty() { dirty_ = kAllStreams; }
+  void MarkVerticesDirty() { dirty_ |= kPositions; }
+  void MarkNormalsDirty() { dirty_ |= kNormals; }
+  void Clear();
+
+  // Binds the vertex array, sending what changed; false on the null device or when empty.
+  bool Bind();
+  // Draws one submesh with the vertex array bound by Bind.
+  void DrawSubMesh(int subMesh);
+  // Sends changed streams now (Bind does this too); exposed for the benchmarks.
+  void Upload();
+
+ private:
+  enum : unsigned { kPositions = 1, kNormals = 2, kUV = 4, kColors = 8, kIndices = 16, kAllStreams = 31 };
+  void ReleaseGL();
+
+  std::vector<Vec3> vertices_, normals_;
+  std::vector<Vec2> uv_;
+  std::vector<Color> colors_;
+  std::vector<std::vector<uint32_t>> subMeshes_{1};
+  Bounds bounds_;
+
+  unsigned dirty_ = kAllStreams;
+  unsigned enabledStreams_ = 0;
+  unsigned generation_ = 0;
+  unsigned vao_ = 0, ibo_ = 0;
+  std::array<unsigned, 4> vbo_{};
+  std::array<size_t, 4> vboBytes_{};
+  size_t iboBytes_ = 0;
+  std::vector<size_t> subMeshOffsets_;  // first index of each submesh in the index buffer
+};
+
+}  // namespace dw
