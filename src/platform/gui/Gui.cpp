@@ -82,7 +82,7 @@ size_t Utf8Length(std::string_view s) {
 
 }  // namespace
 
-Gui::Gui(World& world) : world_(world), skin(DefaultSkin()) {
+Gui::Gui(World& world) : skin(DefaultSkin()), world_(world) {
   if (Window* w = world.findService<Window>(); w && GraphicsDevice::available()) backend_ = MakeImGuiBackend(*w);
   if (!backend_) backend_ = std::make_unique<GuiBackend>();
 }

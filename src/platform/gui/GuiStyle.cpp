@@ -125,7 +125,7 @@ void FieldCodec<GuiStyle>::Read(const Json& j, GuiStyle& v, LoadContext& ctx, co
     DataFiles& files = ctx.world.service<DataFiles>();
     auto path = files.root() / j.get<std::string>();
     Json style = files.ReadJson(path);
-    LoadContext sub{ctx.world, files.DisplayName(path)};
+    LoadContext sub{ctx.world, files.DisplayName(path), {}, {}, nullptr, {}};
     ReadStyleObject(style, v, sub, "");
     for (auto& f : sub.deferred) f();
     return;

@@ -14,6 +14,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/data/Reflection.h"
+#include "platform/gui/TextureAsset.h"
 #include "platform/render/Texture.h"
 
 namespace dw {
