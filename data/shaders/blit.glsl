@@ -1,0 +1,23 @@
+// A plain copy of "_MainTex" (the default pass of a blit).
+#pragma property _MainTex texture white
+#pragma property _Color color 1 1 1 1
+
+uniform mat4 dw_Model, dw_View, dw_Proj;
+
+#ifdef VERTEX
+in vec3 in_Position;
+in vec2 in_UV;
+out vec2 v_uv;
+void main() {
+  v_uv = in_UV;
+  gl_Position = dw_Proj * dw_View * dw_Model * vec4(in_Position, 1.0);
+}
+#endif
+
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, v_uv) * _Color; }
+#endif
