@@ -1,0 +1,89 @@
+#pragma once
+// Plays named states on an object. A state is a length, a loop flag and keyed tracks that move
+// the object or one of its children (local position, rotation as Euler degrees, or scale),
+// linear between keys; a state without tracks is only a name and a clock, which is enough for
+// code that asks which state runs.
+//
+//   { "type": "Animator", "defaultState": "idle1", "states": [
+//       { "name": "idle1", "duration": 2 },
+//       { "name": "walk", "duration": 1, "loop": true, "tracks": [
+//           { "path": "legL", "property": "rotation",
+//             "keys": [ { "time": 0, "value": [30, 0, 0] }, { "time": 0.5, "value": [-30, 0, 0] },
+//                       { "time": 1, "value": [30, 0, 0] } ] } ] } ] }
+#include <string>
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
+#include "platform/data/Reflection.h"
+
+namespace dw {
+
+struct AnimKey {
+  float time = 0;  // s from the state's start
+  Vec3 value;
+  static void Reflect(auto& t) { t.field("time", &AnimKey::time).field("value", &AnimKey::value); }
+};
+
+enum class AnimProperty { Position, Rotation, Scale };  // local; rotation as Euler degrees
+
+// "position", "rotation" or "scale".
+template <>
+struct FieldCodec<AnimProperty> {
+  static void Read(const Json& j, AnimProperty& v, LoadContext& ctx, const std::string& p);
+};
+
+struct AnimTrack {
+  std::string path;  // child path from the animator's object; "" = the object
+  AnimProperty property = AnimProperty::Position;
+  std::vector<AnimKey> keys;         // in time order
+  static void Reflect(auto& t) {
+    t.field("path", &AnimTrack::path).field("property", &AnimTrack::property).field("keys", &AnimTrack::keys);
+  }
+  // The keyed value at a time: held before the first key and after the last.
+  Vec3 Sample(float time) const;
+};
+
+struct AnimState {
+  std::string name;
+  float duration = 1;  // s
+  bool loop = true;    // false: holds the last pose when the time is up
+  std::vector<AnimTrack> tracks;
+  static void Reflect(auto& t) {
+    t.field("name", &AnimState::name)
+        .field("duration", &AnimState::duration)
+        .field("loop", &AnimState::loop)
+        .field("tracks", &AnimState::tracks);
+  }
+};
+
+class Animator : public Behaviour {
+ public:
+  std::vector<AnimState> states;
+  std::string defaultState;  // played at start when nothing else was asked for
+  float speed = 1;
+
+  // Starts a state from its beginning (or from a fraction of its length); an unknown name
+  // leaves the current state playing.
+  void Play(const std::string& state, float normalizedTime = 0);
+  bool IsInState(const std::string& state) const { return current_ >= 0 && states[current_].name == state; }
+  const std::string& currentState() const;
+  // Time through the current state, 0..1 (counting past 1 for a looping state's rounds).
+  float normalizedTime() const;
+  bool HasState(const std::string& state) const { return Index(state) >= 0; }
+
+  void Start() override;
+  void Update() override;
+
+  static void Reflect(auto& t) {
+    t.field("states", &Animator::states).field("defaultState", &Animator::defaultState).field("speed", &Animator::speed);
+  }
+
+ private:
+  int Index(const std::string& state) const;
+  void Apply();
+  int current_ = -1;
+  float time_ = 0;  // s into the current state
+};
+
+}  // namespace dw
