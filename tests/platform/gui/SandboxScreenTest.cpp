@@ -1,0 +1,64 @@
+// The sandbox on a real X server: the GUI button and the screen texture are where their
+// rectangles say. Skipped without a display (scripts/test runs these under Xvfb).
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Png {
+  int w = 0, h = 0;
+  std::unique_ptr<unsigned char, decltype(&stbi_image_free)> px{nullptr, &stbi_image_free};
+  // RGB at a pixel, y down from the top row.
+  std::array<int, 3> At(int x, int y) const {
+    const unsigned char* p = px.get() + (static_cast<size_t>(y) * w + x) * 4;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+bool Near(std::array<int, 3> a, std::array<int, 3> b, int tol = 12) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(a[i] - b[i]) > tol) return false;
+  return true;
+}
+
+TEST(SandboxScreen, GuiButtonAndScreenTextureLandWhereTheirRectanglesSay) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: screen tests run under Xvfb";
+  const std::string shot = (std::filesystem::temp_directory_path() / "dw_gui_sandbox.png").string();
+  std::filesystem::remove(shot);
+  const std::string cmd = std::string(DW_TEST_BINARY_DIR) + "/dentworks --screenshot " + shot +
+                          " --frames 5 --scene sandbox --size 1280x720 > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  Png png;
+  int n = 0;
+  png.px.reset(stbi_load(shot.c_str(), &png.w, &png.h, &n, 4));
+  ASSERT_TRUE(png.px) << shot;
+  const int W = png.w, H = png.h;
+
+  // The GUI button: rect (190, 250, 100, 40) in the 480 × 320 canvas, filled magenta.
+  const std::array<int, 3> magenta{217, 26, 191};
+  const float sx = W / 480.0f, sy = H / 320.0f;
+  const int left = static_cast<int>(190 * sx), top = static_cast<int>(250 * sy);
+  const int right = static_cast<int>(290 * sx), bottom = static_cast<int>(290 * sy);
+  EXPECT_TRUE(Near(png.At(left + 2, top + 2), magenta));
+  EXPECT_TRUE(Near(png.At(right - 3, bottom - 3), magenta));
+  EXPECT_FALSE(Near(png.At(left - 3, top + 10), magenta));
+  EXPECT_FALSE(Near(png.At(left + 10, bottom + 2), magenta));
+
+  // The screen texture: inset (-460, -300, 160, 80) from the centre, y up; its face is orange
+  // inside a darker 4-pixel rim (the image is 128 × 64, drawn at 160 × 80).
+  const std::array<int, 3> orange{240, 130, 20};
+  const int tl = W / 2 - 460, tb = H - (H / 2 - 300);  // left column, the row under the bottom edge
+  const int tt = tb - 80;
+  EXPECT_TRUE(Near(png.At(tl + 80, tt + 40), orange));
+  EXPECT_TRUE(Near(png.At(tl + 10, tt + 10), orange));
+  EXPECT_FALSE(Near(png.At(tl - 3, tt + 40), orange));
+  EXPECT_FALSE(Near(png.At(tl + 80, tt - 3), orange));
+}
+
+}  // namespace
