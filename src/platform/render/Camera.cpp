@@ -20,7 +20,10 @@ Rect Camera::pixelRect() const {
   // The normalised rect is clipped to the target, as viewports are.
   float x0 = Mathf::Clamp01(rect.x), y0 = Mathf::Clamp01(rect.y);
   float x1 = Mathf::Clamp01(rect.x + rect.width), y1 = Mathf::Clamp01(rect.y + rect.height);
-  return {x0 * w, y0 * h, std::max(0.0f, x1 - x0) * w, std::max(0.0f, y1 - y0) * h};
+  // Viewports are whole pixels; rounding the edges also undoes the float error of storing the
+  // rectangle as fractions.
+  float l = std::round(x0 * w), b = std::round(y0 * h), r = std::round(x1 * w), t = std::round(y1 * h);
+  return {l, b, std::max(0.0f, r - l), std::max(0.0f, t - b)};
 }
 
 void Camera::SetPixelRect(Rect px) {

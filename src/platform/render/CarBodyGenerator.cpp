@@ -92,21 +92,9 @@ std::shared_ptr<Mesh> CarBodyGenerator::Body(const CarBodySpec& s) {
   RoundedBox(p, uv, t, half, s.cornerRadius, s.cellSize);
   Weld(p, uv, t);
   const float centreY = s.groundClearance + half.y;
-  const float arch = s.wheelRadius + 0.06f;
-  for (Vec3& v : p) {
-    v.y += centreY;
-    // Wheel arches: shell below an arch's circle (seen from the side) is pushed out onto it.
-    for (float wz : {s.wheelBase * 0.5f, -s.wheelBase * 0.5f}) {
-      Vec2 d{v.z - wz, v.y - s.wheelRadius};
-      float m = d.Magnitude();
-      if (m < arch && d.y > -s.wheelRadius * 2) {
-        Vec2 n = m > 1e-4f ? d / m : Vec2(0, 1);
-        if (n.y < 0.15f) n = Vec2(n.x, 0.15f) / Vec2(n.x, 0.15f).Magnitude();
-        v.z = wz + n.x * arch;
-        v.y = s.wheelRadius + n.y * arch;
-      }
-    }
-  }
+  // The shell is one convex piece: the wheels tuck into its lower half, which keeps every
+  // cell the same size for denting (cut arches would leave slivers round their rims).
+  for (Vec3& v : p) v.y += centreY;
   return Make("carBody", std::move(p), std::move(uv), std::move(t));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Car bodies made from a few sizes rather than drawn: a rounded body shell with wheel arches,
-// a cabin whose windscreen and rear window lean in, and a wheel. The shell is divided finely
+// Car bodies made from a few sizes rather than drawn: a rounded body shell the wheels tuck
+// into, a cabin whose windscreen and rear window lean in, and a wheel. The shell is divided finely
 // (about 10 cm cells) so a dent around a contact moves a visible patch of it.
 //
 // Car space: x right, y up, z forward; the origin is on the ground under the car's centre.
