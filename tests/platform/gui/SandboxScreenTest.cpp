@@ -36,6 +36,7 @@ TEST(SandboxScreen, GuiButtonAndScreenTextureLandWhereTheirRectanglesSay) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   Png png;
   int n = 0;
+  stbi_set_flip_vertically_on_load(0);  // a process-wide switch image loaders may have left on
   png.px.reset(stbi_load(shot.c_str(), &png.w, &png.h, &n, 4));
   ASSERT_TRUE(png.px) << shot;
   const int W = png.w, H = png.h;
