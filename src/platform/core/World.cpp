@@ -295,11 +295,14 @@ void World::ProcessStarts() {
   }
 }
 
+// A copy: a hook may make a new service (and so a new system) while the list is walked.
+std::vector<WorldSystem*> World::Systems() const { return systems_; }
+
 void World::Frame(float realDelta) {
   ++time_.frameCount;
   time_.unscaledDeltaTime = realDelta;
   time_.unscaledTime += realDelta;
-  for (WorldSystem* s : systems_) s->PollInput();
+  for (WorldSystem* s : Systems()) s->PollInput();
 
   float dt = std::min(realDelta, time_.maximumDeltaTime) * time_.timeScale;
   double target = clock_ + dt;
@@ -311,7 +314,7 @@ void World::Frame(float realDelta) {
     time_.inFixedStep = true;
     ProcessStarts();
     Each(&Behaviour::FixedUpdate);
-    for (WorldSystem* s : systems_) s->FixedStep(step);
+    for (WorldSystem* s : Systems()) s->FixedStep(step);
   }
   time_.inFixedStep = false;
   clock_ = target;
@@ -323,13 +326,13 @@ void World::Frame(float realDelta) {
   RunCoroutines();
   Each(&Behaviour::LateUpdate);
 
-  for (WorldSystem* s : systems_) s->Render();
-  for (WorldSystem* s : systems_) s->BeginGUI();
+  for (WorldSystem* s : Systems()) s->Render();
+  for (WorldSystem* s : Systems()) s->BeginGUI();
   Each(&Behaviour::OnGUI);
-  for (WorldSystem* s : systems_) s->EndGUI();
+  for (WorldSystem* s : Systems()) s->EndGUI();
 
   FlushDestroys();
-  for (WorldSystem* s : systems_) s->EndFrame();
+  for (WorldSystem* s : Systems()) s->EndFrame();
   if (needsCompact_) Compact();
 }
 

@@ -119,6 +119,7 @@ class World {
   friend struct WaitUntil;
 
   void AddService(std::type_index t, std::shared_ptr<void> s, WorldSystem* sys);
+  std::vector<WorldSystem*> Systems() const;
   void RemoveService(std::type_index t);
 
   void Register(Behaviour& b);
