@@ -1,0 +1,138 @@
+#pragma once
+// The physics world's state behind Physics; included by the physics .cpp files only.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/physics/PhysicsInternal.h"
+
+namespace dw {
+class World;
+class GameObject;
+}  // namespace dw
+
+namespace dw::physics_detail {
+
+struct PairFilter;
+
+struct RayFilter {
+  int layerMask = -1;
+  bool triggers = true;
+  const BodyProxy* ignore = nullptr;  // this body's colliders are not hit
+  int meetsLayer = -1;  // when set, only colliders whose layer meets this one in the matrix
+};
+
+struct RayResult {
+  ColliderProxy* collider = nullptr;
+  btVector3 point;
+  btVector3 normal;
+  float fraction = 1;
+};
+
+struct RawContact {
+  btVector3 point;
+  btVector3 normal;  // towards the pair's `a`
+  float separation;
+  int life;
+};
+
+// Two colliders touching in the step just taken; a has the lower id.
+struct Pair {
+  uint64_t key;
+  ColliderProxy* a;
+  ColliderProxy* b;
+  bool trigger;
+  std::vector<RawContact> contacts;
+};
+
+// A pair as last seen, for the Exit when it ends.
+struct KnownPair {
+  uint64_t key;
+  bool trigger;
+  ColliderProxy* a;  // null once it has left the bookkeeping
+  ColliderProxy* b;
+  uint32_t idA, idB;
+  Ref<Collider> ca, cb;
+  Ref<GameObject> bodyA, bodyB;
+};
+
+enum class Phase { Enter, Stay, Exit };
+
+struct Event {
+  Phase phase = Phase::Enter;
+  bool trigger = false;
+  uint32_t idA = 0, idB = 0;
+  Ref<Collider> a, b;
+  Ref<GameObject> bodyA, bodyB;  // the bodies' objects, when the colliders have bodies
+  btVector3 velA{0, 0, 0}, velB{0, 0, 0};
+  std::vector<RawContact> contacts;
+};
+
+// The wheel colliders of one body, stepped before Bullet (WheelCollider.cpp).
+struct WheelSolver {
+  static void Step(struct Impl& impl, BodyProxy& body, float dt);
+};
+
+struct Impl {
+  explicit Impl(World& w);
+  ~Impl();
+
+  World& world;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld dynamics;
+  std::unique_ptr<PairFilter> filter;
+  btEmptyShape emptyShape;
+
+  uint32_t meets[32];  // bit b of meets[a]: layers a and b meet
+  std::vector<std::string> layerNames;
+
+  std::vector<std::unique_ptr<ColliderProxy>> colliders;  // in the order they entered
+  std::vector<ColliderProxy*> statics;                   // own objects without a body
+  std::vector<std::unique_ptr<BodyProxy>> bodies;
+  uint32_t nextId = 1;
+
+  std::vector<Pair> pairs;
+  std::unordered_map<uint64_t, size_t> pairIndex;
+  std::vector<KnownPair> known;      // sorted by key
+  std::vector<Event> pendingExits;  // overlaps ended by a collider leaving the world
+
+  void LoadLayers();
+  static int LayerOf(const GameObject& go);
+  bool Meets(const btCollisionObject* a, const btCollisionObject* b) const;
+
+  BodyProxy* FindBody(const Collider& c) const;
+  btTransform InBody(const ColliderProxy& p) const;
+  btTransform WorldPoseOf(const ColliderProxy& p) const;
+  void MakeShape(ColliderProxy& p);
+  void Attach(ColliderProxy& p, BodyProxy* body, bool rebuild);
+  void Detach(ColliderProxy& p, bool rebuild);
+  void RebuildCompound(BodyProxy& b);
+  void UpdateMassProps(BodyProxy& b);
+  void PlaceTriggers(BodyProxy& b);
+  void Readd(btCollisionObject& o);
+
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void RebuildCollider(Collider& c);
+  void AddBody(Rigidbody& r);
+  void RemoveBody(Rigidbody& r);
+  void SetKinematic(BodyProxy& b, bool on);
+
+  void EndPairs(ColliderProxy& p);
+  void GatherPairs();
+  void DiffPairs(std::vector<Event>& out);
+  void Deliver(const Event& e);
+  void DeliverSide(const Event& e, bool sideA);
+
+  void PickUpMoves(float dt);
+  void WriteBack();
+  void Step(float dt);
+
+  bool CastRay(const btVector3& from, const btVector3& to, const RayFilter& f, RayResult& out) const;
+};
+
+}  // namespace dw::physics_detail

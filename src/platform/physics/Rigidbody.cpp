@@ -1,0 +1,190 @@
+#include "platform/physics/Rigidbody.h"
+
+#include "platform/core/World.h"
+#include "platform/data/Reflection.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsInternal.h"
+
+namespace dw {
+
+using physics_detail::Bt;
+using physics_detail::Q4;
+using physics_detail::V3;
+
+Physics& Rigidbody::physics() const { return world().service<Physics>(); }
+
+void Rigidbody::OnEnable() { physics().Add(*this); }
+
+void Rigidbody::OnDisable() { physics().Remove(*this); }
+
+void Rigidbody::SetMass(float kg) {
+  mass_ = kg;
+  if (proxy_) physics().MassChanged(*this);
+}
+
+void Rigidbody::SetDrag(float d) { drag_ = d; }
+
+void Rigidbody::SetAngularDrag(float d) { angularDrag_ = d; }
+
+void Rigidbody::SetUseGravity(bool on) {
+  useGravity_ = on;
+  if (proxy_) physics().MassChanged(*this);
+}
+
+void Rigidbody::SetKinematic(bool on) {
+  isKinematic_ = on;
+  if (proxy_) physics().KinematicChanged(*this);
+}
+
+void Rigidbody::SetConstraints(int bits) {
+  constraints_ = bits;
+  if (proxy_) physics().MassChanged(*this);
+}
+
+Vec3 Rigidbody::velocity() const { return proxy_ ? V3(proxy_->body->getLinearVelocity()) : pendingVelocity_; }
+
+void Rigidbody::SetVelocity(Vec3 v) {
+  if (!proxy_) {
+    pendingVelocity_ = v;
+  } else if (!proxy_->kinematic) {
+    proxy_->body->setLinearVelocity(Bt(v) * proxy_->body->getLinearFactor());
+    proxy_->body->activate(true);
+  }
+}
+
+Vec3 Rigidbody::angularVelocity() const {
+  return proxy_ ? V3(proxy_->body->getAngularVelocity()) : pendingAngularVelocity_;
+}
+
+void Rigidbody::SetAngularVelocity(Vec3 w) {
+  if (!proxy_) {
+    pendingAngularVelocity_ = w;
+  } else if (!proxy_->kinematic) {
+    proxy_->body->setAngularVelocity(Bt(w) * proxy_->body->getAngularFactor());
+    proxy_->body->activate(true);
+  }
+}
+
+Vec3 Rigidbody::centerOfMass() const {
+  if (proxy_) return proxy_->com;
+  return hasCustomCenterOfMass_ ? customCenterOfMass_ : Vec3{};
+}
+
+void Rigidbody::SetCenterOfMass(Vec3 local) {
+  if (hasCustomCenterOfMass_ && customCenterOfMass_ == local && (!proxy_ || proxy_->com == local)) return;
+  customCenterOfMass_ = local;
+  hasCustomCenterOfMass_ = true;
+  if (proxy_) physics().CenterOfMassChanged(*this);
+}
+
+void Rigidbody::ResetCenterOfMass() {
+  if (!hasCustomCenterOfMass_) return;
+  hasCustomCenterOfMass_ = false;
+  if (proxy_) physics().CenterOfMassChanged(*this);
+}
+
+Vec3 Rigidbody::worldCenterOfMass() const {
+  if (proxy_) return V3(proxy_->body->getCenterOfMassPosition());
+  return transform().position() + transform().rotation() * centerOfMass();
+}
+
+Vec3 Rigidbody::position() const {
+  return proxy_ ? V3(proxy_->ObjectPose().getOrigin()) : transform().position();
+}
+
+Quat Rigidbody::rotation() const {
+  return proxy_ ? Q4(proxy_->ObjectPose().getRotation()) : transform().rotation();
+}
+
+void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
+  if (!proxy_ || proxy_->kinematic) return;
+  btRigidBody& rb = *proxy_->body;
+  switch (mode) {
+    case ForceMode::Force: rb.applyCentralForce(Bt(f)); break;
+    case ForceMode::Acceleration: rb.applyCentralForce(Bt(f) * mass_); break;
+    case ForceMode::Impulse: rb.applyCentralImpulse(Bt(f)); break;
+    case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + Bt(f) * rb.getLinearFactor()); break;
+  }
+  rb.activate(true);
+}
+
+void Rigidbody::AddRelativeForce(Vec3 localF, ForceMode mode) { AddForce(rotation() * localF, mode); }
+
+void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
+  if (!proxy_ || proxy_->kinematic) return;
+  btRigidBody& rb = *proxy_->body;
+  switch (mode) {
+    case ForceMode::Force: rb.applyTorque(Bt(t)); break;
+    case ForceMode::Impulse: rb.applyTorqueImpulse(Bt(t)); break;
+    // An angular acceleration for one step is that step's change of spin.
+    case ForceMode::Acceleration:
+      rb.setAngularVelocity(rb.getAngularVelocity() + Bt(t) * rb.getAngularFactor() * time().fixedDeltaTime);
+      break;
+    case ForceMode::VelocityChange: rb.setAngularVelocity(rb.getAngularVelocity() + Bt(t) * rb.getAngularFactor()); break;
+  }
+  rb.activate(true);
+}
+
+void Rigidbody::AddRelativeTorque(Vec3 localT, ForceMode mode) { AddTorque(rotation() * localT, mode); }
+
+void Rigidbody::AddForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode mode) {
+  if (!proxy_ || proxy_->kinematic) return;
+  btRigidBody& rb = *proxy_->body;
+  btVector3 rel = Bt(worldPoint) - rb.getCenterOfMassPosition();
+  switch (mode) {
+    case ForceMode::Force: rb.applyForce(Bt(f), rel); break;
+    case ForceMode::Acceleration: rb.applyForce(Bt(f) * mass_, rel); break;
+    case ForceMode::Impulse: rb.applyImpulse(Bt(f), rel); break;
+    case ForceMode::VelocityChange: rb.applyImpulse(Bt(f) * mass_, rel); break;
+  }
+  rb.activate(true);
+}
+
+Vec3 Rigidbody::GetPointVelocity(Vec3 worldPoint) const {
+  if (proxy_) {
+    const btRigidBody& rb = *proxy_->body;
+    return V3(rb.getVelocityInLocalPoint(Bt(worldPoint) - rb.getCenterOfMassPosition()));
+  }
+  return pendingVelocity_ + Vec3::Cross(pendingAngularVelocity_, worldPoint - worldCenterOfMass());
+}
+
+Vec3 Rigidbody::GetRelativePointVelocity(Vec3 localPoint) const {
+  return GetPointVelocity(position() + rotation() * localPoint);
+}
+
+void Rigidbody::MovePosition(Vec3 p) {
+  if (proxy_ && proxy_->kinematic) {
+    if (!proxy_->hasMoveTarget) proxy_->moveRotation = rotation();
+    proxy_->movePosition = p;
+    proxy_->hasMoveTarget = true;
+  } else {
+    transform().SetPosition(p);
+  }
+}
+
+void Rigidbody::MoveRotation(Quat q) {
+  if (proxy_ && proxy_->kinematic) {
+    if (!proxy_->hasMoveTarget) proxy_->movePosition = position();
+    proxy_->moveRotation = q;
+    proxy_->hasMoveTarget = true;
+  } else {
+    transform().SetRotation(q);
+  }
+}
+
+bool Rigidbody::IsSleeping() const { return proxy_ && !proxy_->kinematic && !proxy_->body->isActive(); }
+
+void Rigidbody::WakeUp() {
+  if (proxy_) proxy_->body->activate(true);
+}
+
+void Rigidbody::Sleep() {
+  if (!proxy_ || proxy_->kinematic) return;
+  proxy_->body->setLinearVelocity(btVector3(0, 0, 0));
+  proxy_->body->setAngularVelocity(btVector3(0, 0, 0));
+  proxy_->body->setActivationState(ISLAND_SLEEPING);
+}
+
+DW_COMPONENT(Rigidbody)
+
+}  // namespace dw
