@@ -139,13 +139,16 @@ void SdlInput::EndFrame() {
   auto key = [&](SDL_Scancode a, SDL_Scancode b) { return ks && (ks[a] || ks[b]); };
   float h = (key(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D) ? 1.0f : 0.0f) - (key(SDL_SCANCODE_LEFT, SDL_SCANCODE_A) ? 1.0f : 0.0f);
   float v = (key(SDL_SCANCODE_UP, SDL_SCANCODE_W) ? 1.0f : 0.0f) - (key(SDL_SCANCODE_DOWN, SDL_SCANCODE_S) ? 1.0f : 0.0f);
-  float brake = key(SDL_SCANCODE_SPACE, SDL_SCANCODE_SPACE) ? 1.0f : 0.0f;
+  // Down/S brakes as well as pulling the vertical axis back: the car controller ignores a
+  // negative throttle, brakes on the brake axis and, once stopped, reverses on it.
+  float brake = key(SDL_SCANCODE_SPACE, SDL_SCANCODE_DOWN) || key(SDL_SCANCODE_S, SDL_SCANCODE_S) ? 1.0f : 0.0f;
   if (pad_) {
     h += Stick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
     v += -Stick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
     v += Trigger(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) -
          Trigger(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
     if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_A)) brake = 1;
+    brake = std::max(brake, Trigger(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT)));
   }
   // A device axis is fed only when its value changes, so a value a script set holds until the
   // player actually touches that control.
