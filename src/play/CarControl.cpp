@@ -1,0 +1,167 @@
+#include "play/CarControl.h"
+
+#include <cmath>
+
+#include "platform/core/Application.h"
+#include "platform/core/World.h"
+#include "platform/data/Reflection.h"
+#include "platform/physics/Collision.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/vehicles/CarController.h"
+#include "play/PrefKeys.h"
+#include "play/mainSceneScript.h"
+
+namespace dw {
+
+DW_COMPONENT(CarControl)
+
+CarControl::Shared& CarControl::shared() const { return world().service<Shared>(); }
+
+CarController* CarControl::controller() const { return GetComponent<CarController>(); }
+
+void CarControl::Awake() {
+  world().service<Application>().screenNeverSleeps = true;
+  camera = world().Find("Camera");
+  mainSceneObject = world().Find("mainSceneObject");
+  fivePoints = world().Find("5points");
+  if (fivePoints) fivePoints->SetActive(false);
+  gameMode = world().service<Prefs>().GetInt(keys::kGameMode);
+  if (fire) fire->SetActive(false);
+  if (smoke) smoke->SetActive(false);
+}
+
+void CarControl::Start() {
+  if (siren) siren->SetActive(false);
+}
+
+void CarControl::Update() {
+  GameObject* bar = carHealth.get();
+  if (!bar) return;
+  Transform& t = bar->transform();
+  t.SetPosition(transform().position() + Vec3::Up());
+  if (camera) t.LookAt(camera->transform());
+  t.SetLocalScale({hitPoints / 1000.0f, 0.1f, 0.1f});
+  if (hitPoints < kYellowBelow) SetBillboardColour(Color::Yellow());
+  if (hitPoints < kSmokeBelow) SetBillboardColour(Color::Red());
+}
+
+void CarControl::FixedUpdate() {
+  AliveCheck();
+  if (randomTargets) {
+    if (!human && isAlife) BotStep();
+    if (!isAlife)
+      if (auto* c = controller()) c->canControl = false;
+  } else {
+    WaypointStep();
+  }
+  if (auto* c = controller()) sqrvelz = c->speed;
+}
+
+void CarControl::AliveCheck() {
+  if (hitPoints < 0) {
+    if (isAlife && !human)
+      if (mainSceneObject)
+        if (auto* s = mainSceneObject->GetComponent<mainSceneScript>()) --s->place;
+    if (auto* c = controller()) c->canControl = false;
+    isAlife = false;
+    if (fire) fire->SetActive(true);
+    hitPoints = -1;
+    if (smoke) smoke->SetActive(true);
+  } else if (hitPoints < kSmokeBelow) {
+    if (smoke) smoke->SetActive(true);
+  }
+}
+
+void CarControl::Aim() {
+  if (currentWaypoint < 0 || currentWaypoint >= static_cast<int>(target.size())) return;
+  GameObject* aim = target[static_cast<size_t>(currentWaypoint)].get();
+  if (!aim) return;
+  Vec3 p = aim->transform().position();
+  p.y = transform().position().y;
+  Vec3 local = transform().InverseTransformPoint(p);
+  shared().RelativeWaypointPosition = local;
+  if (human) return;
+  float len = local.Magnitude();
+  inputSteer = len > 0 ? local.x / len : 0.0f;
+  if (auto* c = controller()) {
+    c->steerInput = inputSteer;
+    c->gasInput = std::fabs(inputSteer) < 1.0f ? 1.0f : 0.0f;
+  }
+}
+
+namespace {
+bool IsCarAlive(const Ref<GameObject>& car) {
+  if (!car) return false;
+  auto* cc = car->GetComponent<CarControl>();
+  return cc && cc->isAlife;
+}
+}  // namespace
+
+void CarControl::BotStep() {
+  Random& rnd = world().random();
+  if (!target.empty()) {
+    if (!isRear) Aim();
+    if (shared().RelativeWaypointPosition.Magnitude() < 5.0f) {
+      int count = static_cast<int>(target.size());
+      currentWaypoint = rnd.Range(0, count);
+      // At most eight redraws: a derby where every other car is dead still ends with an aim.
+      for (int i = 0; i < 8; ++i)
+        if (!IsCarAlive(target[static_cast<size_t>(currentWaypoint)])) currentWaypoint = rnd.Range(0, count);
+      if (gameMode == 1) currentWaypoint = 0;
+    }
+  }
+  const float now = static_cast<float>(time().time);
+  CarController* c = controller();
+  if (sqrvelz >= 2.0f) {
+    stopTime = now;
+    isStop = false;
+  } else if (isStop) {
+    if (now - stopTime > stopCount && !isRear) {
+      if (c) {
+        c->gasInput = 0;
+        c->brakeInput = 1;
+        c->steerInput = static_cast<float>(rnd.Range(-1, 2));
+      }
+      isRear = true;
+      rearTime = now;
+    }
+  } else {
+    isStop = true;
+    stopTime = now;
+  }
+  if (isRear && now - rearTime > rearCount) {
+    if (c) c->brakeInput = 0;
+    isRear = false;
+    isStop = false;
+  }
+}
+
+void CarControl::WaypointStep() {
+  if (target.empty()) return;
+  Aim();
+  if (shared().RelativeWaypointPosition.Magnitude() < 1.0f) {
+    ++currentWaypoint;
+    if (currentWaypoint >= static_cast<int>(target.size())) {
+      currentWaypoint = 0;
+      ++shared().lap;
+    }
+  }
+}
+
+void CarControl::SetBillboardColour(Color c) {
+  if (auto* r = carHealth ? carHealth->GetComponent<MeshRenderer>() : nullptr)
+    if (Material* m = r->material()) m->SetColor(c);
+}
+
+void CarControl::OnCollisionEnter(const Collision& c) {
+  if (c.relativeVelocity.Magnitude() <= kImpactSpeed) return;
+  if (!c.contacts.empty()) {
+    point = c.contacts[0].point;
+    contPointCoord = transform().InverseTransformPoint(point);
+  }
+  hitPoints -= kLossPerUnit * std::fabs(contPointCoord.z - kNoLossZ);
+}
+
+}  // namespace dw

@@ -1,0 +1,89 @@
+#pragma once
+// The derby state of one drivable car: hit points, alive or dead, smoke and fire, the health
+// billboard above a bot, and for cars not driven by the player the derby bot itself (pick a
+// target, drive at it flat out, back off when stuck). It drives only through the inputs of
+// the car controller on the same object; the player's inputs come from GetMobileInput.
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
+
+namespace dw {
+
+class CarController;
+class mainSceneScript;
+
+class CarControl : public Behaviour {
+ public:
+  int carIndex = 0;
+  bool human = false;
+  Ref<GameObject> camera;
+  float sqrvelz = 0;    // km/h, the car controller's speed reading at the end of the last step
+  float inputSteer = 0;
+  bool randomTargets = true;
+  std::vector<Ref<GameObject>> target;
+  int currentWaypoint = 0;
+  Vec3 contPointCoord;  // last impact point, car's local frame
+  float hitPoints = 100;
+  bool isAlife = true;
+  Ref<GameObject> fire;
+  Ref<GameObject> smoke;
+  Vec3 point;           // last impact point, world
+  bool isStop = false;
+  float stopCount = 3;  // s standing before backing off
+  bool isRear = false;
+  float rearCount = 3;  // s of backing off
+  float stopTime = 0, rearTime = 0;  // s, scene clock
+  Ref<GameObject> fivePoints;
+  int gameMode = 0;
+  Ref<GameObject> carHealth;
+  Ref<GameObject> mainSceneObject;
+  Ref<GameObject> siren;
+
+  // Shared by every car of the world: the aim last computed by any car, and waypoint laps.
+  // One value for all cars is how the derby bots have always behaved (a bot backing off tests
+  // whatever aim another car wrote last), so it is kept, but per world rather than global.
+  struct Shared {
+    Vec3 RelativeWaypointPosition;
+    int lap = 0;
+  };
+  Shared& shared() const;
+
+  // Impact threshold and cost: above this relative speed a hit costs 15 per unit of distance
+  // along the car's length from the point 2 units ahead of its origin.
+  static constexpr float kImpactSpeed = 3.0f;    // m/s
+  static constexpr float kLossPerUnit = 15.0f;   // hit points per unit
+  static constexpr float kNoLossZ = 2.0f;        // units forward of the origin
+  static constexpr float kSmokeBelow = 200, kYellowBelow = 500;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnCollisionEnter(const Collision& c) override;
+
+  static void Reflect(auto& t) {
+    t.field("carIndex", &CarControl::carIndex)
+        .field("human", &CarControl::human)
+        .field("randomTargets", &CarControl::randomTargets)
+        .field("target", &CarControl::target)
+        .field("currentWaypoint", &CarControl::currentWaypoint)
+        .field("hitPoints", &CarControl::hitPoints)
+        .field("fire", &CarControl::fire)
+        .field("smoke", &CarControl::smoke)
+        .field("stopCount", &CarControl::stopCount)
+        .field("rearCount", &CarControl::rearCount)
+        .field("carHealth", &CarControl::carHealth)
+        .field("siren", &CarControl::siren);
+  }
+
+ private:
+  void AliveCheck();
+  void Aim();
+  void BotStep();
+  void WaypointStep();
+  void SetBillboardColour(Color c);
+  CarController* controller() const;
+};
+
+}  // namespace dw

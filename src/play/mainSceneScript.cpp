@@ -1,0 +1,252 @@
+#include "play/mainSceneScript.h"
+
+#include "platform/ads/Ads.h"
+#include "platform/core/Application.h"
+#include "platform/core/World.h"
+#include "platform/gui/AutoResize.h"
+#include "platform/gui/Gui.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/render/Camera.h"
+#include "platform/scenes/SceneManager.h"
+#include "platform/ui/ScreenElements.h"
+#include "platform/ui/UIPanel.h"
+#include "platform/vehicles/CarCameraRig.h"
+#include "platform/vehicles/CarController.h"
+#include "play/CarControl.h"
+#include "play/GetMobileInput.h"
+#include "play/PrefKeys.h"
+
+namespace dw {
+
+DW_COMPONENT(mainSceneScript)
+
+int mainSceneScript::BotSpawnIndex(int bot, int playerIndex) {
+  // Bots fill the entries from 1 upwards; the player's own entry is passed over, so no bot is
+  // ever dropped onto the player's car.
+  int idx = bot + 1;
+  if (playerIndex >= 1 && idx >= playerIndex) ++idx;
+  return idx;
+}
+
+void mainSceneScript::Start() {
+  Prefs& prefs = world().service<Prefs>();
+  language = GetOrCreateInt(prefs, keys::kLanguage, 0);
+  place = botsCount + 1;
+  GetOrCreateInt(prefs, keys::kCarIndex, 0);
+  GetOrCreateInt(prefs, keys::kIsMultiplayer, 0);
+  isMultiplayer = prefs.GetInt(keys::kIsMultiplayer);
+  playerMoney = prefs.GetInt(keys::kPlayerMoney);
+  currentVehicleIndex = prefs.GetInt(keys::kCarIndex);
+
+  if (currentVehicleIndex >= 0 && currentVehicleIndex < static_cast<int>(missionTypes.size())) {
+    if (GameObject* group = missionTypes[static_cast<size_t>(currentVehicleIndex)].get()) {
+      group->SetActive(true);
+      std::vector<GameObject*> stack{group};
+      while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (!g->activeInHierarchy()) continue;
+        if (g->CompareTag("mission")) missions.emplace_back(g);
+        const auto& kids = g->transform().children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->gameObject());
+      }
+    }
+  }
+
+  if (camera)
+    if (Camera* cam = camera->GetComponentInChildren<Camera>()) cam->farClipPlane = prefs.GetFloat(keys::kCameraFar);
+
+  if (isMultiplayer == 0) SpawnSinglePlayer();
+  LayOutHud();
+
+  if (GameObject* car = currentVhicle.get())
+    if (auto* in = car->GetComponent<GetMobileInput>()) {
+      in->throttleButton = buttonUp;
+      in->brakeButton = buttonDown;
+      in->leftButton = buttonLeft;
+      in->rightButton = buttonRight;
+      // The steering choice made in the garage's options holds in play.
+      if (prefs.HasKey(keys::kIsButtons)) in->isButtons = prefs.GetInt(keys::kIsButtons) != 0;
+    }
+}
+
+void mainSceneScript::SpawnSinglePlayer() {
+  auto& scenes = world().service<SceneManager>();
+  const int spawns = static_cast<int>(playerResps.size());
+  auto spawnPose = [&](int i, Vec3& p, Quat& r) {
+    // A car index past the spawn points falls back to the first entry.
+    if (i < 0 || i >= spawns) i = 0;
+    if (spawns == 0 || !playerResps[static_cast<size_t>(i)]) {
+      p = {};
+      r = Quat::Identity();
+      return;
+    }
+    const Transform& t = playerResps[static_cast<size_t>(i)]->transform();
+    p = t.position();
+    r = t.rotation();
+  };
+  Vec3 p;
+  Quat r;
+  const int playerSpawn = currentVehicleIndex < spawns ? currentVehicleIndex : 0;
+  spawnPose(playerSpawn, p, r);
+  GameObject* car = scenes.Instantiate(CarTemplateName(currentVehicleIndex), p, r);
+  currentVhicle = car;
+  if (!car) return;
+  if (camera)
+    if (auto* rig = camera->GetComponentInChildren<CarCameraRig>()) rig->SetPlayerCar(*car);
+  if (auto* cc = car->GetComponent<CarControl>()) cc->human = true;
+  if (!carMarkerTemplate.empty()) {
+    GameObject* marker = scenes.Instantiate(carMarkerTemplate.name, car->transform().position(), car->transform().rotation());
+    if (marker) marker->transform().SetParent(&car->transform());
+    carMarker = marker;
+  }
+
+  Random& rnd = world().random();
+  for (int i = 0; i < botsCount; ++i) {
+    int n = rnd.Range(0, static_cast<int>(vehicles.size())) + 1;
+    spawnPose(BotSpawnIndex(i, playerSpawn), p, r);
+    GameObject* bot = scenes.Instantiate(CarTemplateName(n - 1), p, r);
+    bots.emplace_back(bot);
+    if (!bot) continue;
+    // "Player" marks only the player's car: missions, police and props look for that tag.
+    for (Collider* c : bot->GetComponentsInChildren<Collider>(true))
+      if (c->gameObject().CompareTag("Player")) c->gameObject().tag = "Untagged";
+    if (bot->CompareTag("Player")) bot->tag = "Untagged";
+    if (auto* cc = bot->GetComponent<CarControl>()) {
+      cc->human = false;
+      cc->carHealth = world().Find("bot" + std::to_string(i + 1) + "health");
+    }
+    if (auto* in = bot->GetComponent<GetMobileInput>()) in->human = false;
+  }
+
+  const int gameMode = world().service<Prefs>().GetInt(keys::kGameMode);
+  for (size_t i = 0; i < bots.size(); ++i) {
+    auto* cc = bots[i] ? bots[i]->GetComponent<CarControl>() : nullptr;
+    if (!cc) continue;
+    cc->target.emplace_back(car);
+    for (size_t j = 0; j < bots.size(); ++j)
+      if (j != i) cc->target.push_back(bots[j]);
+    cc->target.emplace_back(car);
+  }
+  for (auto& b : bots) {
+    auto* cc = b ? b->GetComponent<CarControl>() : nullptr;
+    if (!cc) continue;
+    cc->currentWaypoint = rnd.Range(0, static_cast<int>(cc->target.size()));
+    if (gameMode == 1) cc->currentWaypoint = 0;
+  }
+}
+
+void mainSceneScript::LayOutHud() {
+  auto& app = world().service<Application>();
+  const int W = app.screenWidth, H = app.screenHeight;
+  auto set = [](const Ref<ScreenTexture>& t, float x, float y, float w, float h) {
+    if (t) t->pixelInset = {x, y, w, h};
+  };
+  set(buttonGo, -(W / 4), -(H / 4), W / 2, H / 2);
+  set(buttonUp, W / 2 - W / 10 - W / 30, W / 20 - H / 2, W / 10, W / 6);
+  set(buttonDown, W / 2 - 2 * (W / 10) - 2 * (W / 30), W / 20 - H / 2, W / 10, W / 8);
+  set(buttonLeft, W / 40 - W / 2, W / 20 - H / 2, W / 7, W / 10);
+  set(buttonRight, W / 20 - W / 2 + W / 7, W / 20 - H / 2, W / 7, W / 10);
+  if (ScreenText* t = roundMoneyText.get()) {
+    t->pixelOffset = {W / 2.5f, static_cast<float>(H / 4)};
+    t->fontSize = H / 10;
+    t->gameObject().SetActive(false);
+  }
+  if (healthBar) healthBar->depth = -1;
+  set(healthBar, W / 50, H / 2 - H / 4.9f, W / 3, W / 20);
+  set(healthBarColor, W / 50, H / 2 - H / 4.9f, 0, W / 30);
+  if (ScreenText* t = fivePoints.get()) t->pixelOffset = {W / 3.9f, H / 4.5f};
+}
+
+float mainSceneScript::playerHitPoints() const {
+  auto* cc = currentVhicle ? currentVhicle->GetComponent<CarControl>() : nullptr;
+  return cc ? cc->hitPoints : 1000.0f;
+}
+
+bool mainSceneScript::playerAlive() const {
+  auto* cc = currentVhicle ? currentVhicle->GetComponent<CarControl>() : nullptr;
+  return !cc || cc->isAlife;
+}
+
+void mainSceneScript::Update() {
+  // Esc is the desktop's pause button.
+  if (world().service<Input>().GetKeyDown("escape")) ButtonPauseClick();
+  if (!minimapCamera || !currentVhicle) return;
+  const Transform& car = currentVhicle->transform();
+  minimapCamera->transform().SetPosition(car.position() + Vec3::Up() * 100.0f);
+  minimapCamera->transform().SetEulerAngles({90, 0, 180 - car.eulerAngles().y});
+}
+
+void mainSceneScript::FixedUpdate() {
+  const float now = static_cast<float>(time().time);
+  if (GameObject* fp = fivePoints ? &fivePoints->gameObject() : nullptr) {
+    if (!fp->activeSelf())
+      timeToCloseReward = now;
+    else if (now - timeToCloseReward > 2.0f)
+      fp->SetActive(false);
+  }
+  auto& app = world().service<Application>();
+  const int W = app.screenWidth, H = app.screenHeight;
+  if (healthBarColor)
+    healthBarColor->pixelInset = {static_cast<float>(W / 35), H / 2 - H / 5.2f,
+                                  (W / 3.2f) * (1000.0f - playerHitPoints()) / 1000.0f, static_cast<float>(W / 30)};
+  if (playerMoneyText) playerMoneyText->text = MoneyText(playerMoney);
+  if (compas) {
+    compas->SetActive(isInProgress);
+    if (isInProgress && compasTarget) compas->transform().LookAt(compasTarget->transform());
+  }
+}
+
+void mainSceneScript::ButtonPauseClick() {
+  if (isGameOver) return;
+  isPaused = !isPaused;
+  if (world().time().timeScale == 0) world().time().timeScale = 1;
+}
+
+void mainSceneScript::GoToGarage(bool async) {
+  world().service<Prefs>().SetInt(keys::kScene, 1);
+  auto& scenes = world().service<SceneManager>();
+  if (async)
+    scenes.LoadSceneAsync("garage");
+  else
+    scenes.LoadScene("garage");
+}
+
+void mainSceneScript::OnGUI() {
+  Gui& gui = Gui::Of(*this);
+  AutoResize(gui, 480, 320);
+  Time& clock = world().time();
+  auto& ads = world().service<Ads>();
+  if (isPaused) {
+    clock.timeScale = 0;
+    gui.Box({120, 80, 240, 140}, "", winLosePause);
+    gui.Label({170, 100, 140, 50}, pauseText.Get(language), winLosePause);
+    if (isMultiplayer == 0) {
+      if (gui.Button({140, 180, 80, 30}, restartText.Get(language), buttons)) {
+        clock.timeScale = 1;
+        isPaused = false;
+        ads.ShowInterstitial();
+        auto& scenes = world().service<SceneManager>();
+        scenes.LoadScene(scenes.activeSceneName());
+      }
+      if (gui.Button({260, 180, 80, 30}, garageText.Get(language), buttons)) {
+        clock.timeScale = 1;
+        isPaused = false;
+        ads.ShowInterstitial();
+        GoToGarage(false);
+      }
+    } else if (gui.Button({200, 180, 80, 30}, garageText.Get(language), buttons)) {
+      clock.timeScale = 1;
+      isPaused = false;
+      ads.ShowInterstitial();
+      GoToGarage(false);
+    }
+  }
+  if (!isGameOver && !playerAlive() && isMultiplayer == 0) {
+    if (gui.Button({120, 80, 240, 160}, youLoseText.Get(language), overMessageStyle)) GoToGarage(true);
+  }
+}
+
+}  // namespace dw

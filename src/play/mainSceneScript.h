@@ -1,0 +1,102 @@
+#pragma once
+// The driver of a play scene (arena or city): on start it reads the hand-over keys, spawns the
+// player's car and the derby bots, gives each bot its targets, opens the chosen vehicle's
+// mission group, lays out the HUD for the screen and wires the driving buttons; then it keeps
+// the HUD current and runs the pause menu and the end of a run. Other components find it on
+// the object named "mainSceneObject".
+#include <memory>
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/data/Reflection.h"
+#include "platform/gui/GuiStyle.h"
+
+namespace dw {
+
+class ScreenTexture;
+class ScreenText;
+class UIText;
+
+class mainSceneScript : public Behaviour {
+ public:
+  Ref<GameObject> minimapCamera;
+  TemplateRef carMarkerTemplate;  // data: "carMarker", the marker's template
+  Ref<GameObject> carMarker;      // after start: the marker instance on the player's car
+  Ref<GameObject> compas;
+  Ref<GameObject> compasTarget;
+  std::vector<Ref<GameObject>> vehicles;  // only its length counts: bots draw templates 1..length
+  Ref<GameObject> currentVhicle;
+  std::vector<Ref<GameObject>> bots;
+  int botsCount = 4;
+  int place = 0;
+  int currentVehicleIndex = 0;
+  std::vector<Ref<GameObject>> playerResps;
+  std::vector<Ref<GameObject>> missionTypes;
+  std::vector<Ref<GameObject>> missions;
+  Ref<ScreenTexture> buttonGo, buttonUp, buttonDown, buttonLeft, buttonRight;
+  Ref<ScreenTexture> healthBar, healthBarColor;
+  GuiStyle buttons, winLosePause, overMessageStyle;
+  LangText pauseText, restartText, garageText, youLoseText;
+  Ref<ScreenText> fivePoints;
+  Ref<ScreenText> roundMoneyText;
+  bool isPaused = false;
+  bool isGameOver = false;
+  float timeToCloseReward = 0;
+  int language = 0;
+  int isMultiplayer = 0;
+  bool isInProgress = false;
+  Ref<GameObject> camera;
+  int playerMoney = 0;
+  Ref<UIText> playerMoneyText;
+
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnGUI() override;
+
+  // The on-screen pause button.
+  void ButtonPauseClick();
+
+  // Spawn point entry for bot i (0-based): entries from 1 upwards, skipping the player's own.
+  static int BotSpawnIndex(int bot, int playerIndex);
+
+  static void Reflect(auto& t) {
+    t.field("minimapCamera", &mainSceneScript::minimapCamera)
+        .field("carMarker", &mainSceneScript::carMarkerTemplate)
+        .field("compas", &mainSceneScript::compas)
+        .field("compasTarget", &mainSceneScript::compasTarget)
+        .field("vehicles", &mainSceneScript::vehicles)
+        .field("botsCount", &mainSceneScript::botsCount)
+        .field("playerResps", &mainSceneScript::playerResps)
+        .field("missionTypes", &mainSceneScript::missionTypes)
+        .field("buttonGo", &mainSceneScript::buttonGo)
+        .field("buttonUp", &mainSceneScript::buttonUp)
+        .field("buttonDown", &mainSceneScript::buttonDown)
+        .field("buttonLeft", &mainSceneScript::buttonLeft)
+        .field("buttonRight", &mainSceneScript::buttonRight)
+        .field("healthBar", &mainSceneScript::healthBar)
+        .field("healthBarColor", &mainSceneScript::healthBarColor)
+        .field("buttons", &mainSceneScript::buttons)
+        .field("winLosePause", &mainSceneScript::winLosePause)
+        .field("overMessageStyle", &mainSceneScript::overMessageStyle)
+        .field("pauseText", &mainSceneScript::pauseText)
+        .field("restartText", &mainSceneScript::restartText)
+        .field("garageText", &mainSceneScript::garageText)
+        .field("youLoseText", &mainSceneScript::youLoseText)
+        .field("fivePoints", &mainSceneScript::fivePoints)
+        .field("roundMoneyText", &mainSceneScript::roundMoneyText)
+        .field("isGameOver", &mainSceneScript::isGameOver)
+        .field("camera", &mainSceneScript::camera)
+        .field("playerMoneyText", &mainSceneScript::playerMoneyText)
+        .op("ButtonPauseClick", &mainSceneScript::ButtonPauseClick);
+  }
+
+ private:
+  void SpawnSinglePlayer();
+  void LayOutHud();
+  void GoToGarage(bool async);
+  float playerHitPoints() const;
+  bool playerAlive() const;
+};
+
+}  // namespace dw

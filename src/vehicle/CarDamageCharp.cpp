@@ -1,0 +1,172 @@
+#include "vehicle/CarDamageCharp.h"
+
+#include <memory>
+
+#include "platform/core/World.h"
+#include "platform/data/Reflection.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace dw {
+
+DW_COMPONENT(CarDamageCharp)
+
+namespace {
+bool OnWheel(const ContactPoint& c) { return dynamic_cast<WheelCollider*>(c.thisCollider) != nullptr; }
+
+// Puts x back on the sphere of radius `limit` around `origin` when it strayed outside.
+Vec3 KeepWithin(Vec3 x, Vec3 origin, float limit) {
+  Vec3 d = x - origin;
+  if (d.Magnitude() > limit) return origin + d.Normalized() * limit;
+  return x;
+}
+}  // namespace
+
+Vec3 CarDamageCharp::AnglesToVector(Vec3 a) {
+  for (int i = 0; i < 3; ++i)
+    if (a[i] > 180.0f) a[i] -= 360.0f;
+  return a;
+}
+
+void CarDamageCharp::Start() {
+  m_meshData.clear();
+  for (auto& f : DeformMeshes) {
+    Mesh* m = f ? f->mesh() : nullptr;
+    m_meshData.push_back({m ? m->vertices() : std::vector<Vec3>{}});
+  }
+  m_colliderData.clear();
+  for (auto& c : DeformColliders) {
+    const Mesh* m = c ? c->sharedMesh().get() : nullptr;
+    m_colliderData.push_back({m ? m->vertices() : std::vector<Vec3>{}});
+  }
+  m_permaNodes.assign(DeformNodes.size(), {});
+  m_permaNodeAngles.assign(DeformNodes.size(), {});
+  m_nodeModified.assign(DeformNodes.size(), false);
+  for (size_t i = 0; i < DeformNodes.size(); ++i) {
+    if (!DeformNodes[i]) continue;
+    m_permaNodes[i] = DeformNodes[i]->localPosition();
+    m_permaNodeAngles[i] = AnglesToVector(DeformNodes[i]->localEulerAngles());
+  }
+}
+
+template <class Edit>
+void CarDamageCharp::RebuildColliders(Edit edit) {
+  if (DeformColliders.empty()) return;
+  Rigidbody* body = GetComponent<Rigidbody>();
+  Vec3 com = body ? body->centerOfMass() : Vec3{};
+  for (size_t i = 0; i < DeformColliders.size(); ++i) {
+    MeshCollider* c = DeformColliders[i].get();
+    if (!c || !c->sharedMesh() || i >= m_colliderData.size()) continue;
+    // A fresh mesh every time: the shared asset other cars use is never written.
+    auto fresh = std::make_shared<Mesh>();
+    fresh->SetVertices(c->sharedMesh()->vertices());
+    fresh->SetTriangles(c->sharedMesh()->triangles());
+    edit(*fresh, m_colliderData[i].permaVerts, c->transform());
+    c->SetSharedMesh(fresh);
+  }
+  if (body) body->SetCenterOfMass(com);
+}
+
+void CarDamageCharp::OnCollisionEnter(const Collision& c) {
+  Vec3 v = c.relativeVelocity;
+  if (v.Magnitude() < minForce) return;
+  if (c.collider) {
+    const std::string& tag = c.collider->gameObject().tag;
+    if (tag == "bullet" || tag == "rocket") return;
+  }
+  m_sleep = false;
+  Vec3 push = transform().InverseTransformDirection(v) * multiplier * 0.1f;
+
+  for (size_t i = 0; i < DeformMeshes.size() && i < m_meshData.size(); ++i)
+    if (MeshFilter* f = DeformMeshes[i].get())
+      if (Mesh* m = f->mesh()) DeformMesh(*m, m_meshData[i].permaVerts, f->transform(), c.contacts, push);
+
+  RebuildColliders([&](Mesh& m, const std::vector<Vec3>& perma, const Transform& t) {
+    DeformMesh(m, perma, t, c.contacts, push);
+  });
+
+  std::fill(m_nodeModified.begin(), m_nodeModified.end(), false);
+  for (const ContactPoint& cp : c.contacts) {
+    if (OnWheel(cp)) continue;
+    Vec3 local = transform().InverseTransformPoint(cp.point);
+    for (size_t n = 0; n < DeformNodes.size(); ++n)
+      if (!m_nodeModified[n] && DeformNodes[n])
+        m_nodeModified[n] = DeformNode(*DeformNodes[n], m_permaNodes[n], m_permaNodeAngles[n], local, push);
+  }
+}
+
+// The push falls linearly from full at the contact to nothing at deformRadius; noise keeps
+// dents from looking stamped. Only the first contact dents the meshes: a collision may list
+// several, and one vertex pass per mesh keeps the cost of an impact bounded.
+void CarDamageCharp::DeformMesh(Mesh& mesh, const std::vector<Vec3>& originalMesh, const Transform& localTransform,
+                                const std::vector<ContactPoint>& contactPoints, Vec3 contactForce) {
+  std::vector<Vec3> verts = mesh.vertices();
+  if (!contactPoints.empty()) {
+    const ContactPoint& first = contactPoints[0];
+    if (OnWheel(first)) return;
+    Vec3 p = localTransform.InverseTransformPoint(first.point);
+    Random& rnd = world().random();
+    const size_t n = std::min(verts.size(), originalMesh.size());
+    for (size_t k = 0; k < n; ++k) {
+      Vec3& x = verts[k];
+      float d = Vec3::Distance(p, x);
+      if (d < deformRadius) {
+        x += contactForce * ((deformRadius - d) / deformRadius) + rnd.InsideUnitSphere() * deformNoise;
+        x = KeepWithin(x, originalMesh[k], maxDeform);
+      }
+    }
+  }
+  mesh.SetVertices(std::move(verts));
+  mesh.RecalculateNormals();
+  mesh.RecalculateBounds();
+}
+
+bool CarDamageCharp::DeformNode(Transform& T, Vec3 originalLocalPos, Vec3 /*originalLocalRot*/, Vec3 contactPoint,
+                                Vec3 contactVector) {
+  Random& rnd = world().random();
+  float d = Vec3::Distance(contactPoint, transform().InverseTransformPoint(T.position()));
+  float f = 0;
+  bool moved = false;
+  if (d < deformRadius) {
+    f = (deformRadius - d) / deformRadius;
+    Vec3 lp = T.localPosition() + contactVector * f + rnd.InsideUnitSphere() * deformNoise;
+    T.SetLocalPosition(KeepWithin(lp, originalLocalPos, maxDeform));
+    moved = true;
+  }
+  if (d < deformNodeRadius) {
+    // The limit is taken around the angles just before this impact, so turns accumulate over
+    // many impacts while positions stay inside their sphere.
+    Vec3 a = AnglesToVector(T.localEulerAngles());
+    Vec3 n = a + (rnd.InsideUnitSphere() * f) * maxNodeRotationStep;
+    for (int i = 0; i < 3; ++i) n[i] = Mathf::Clamp(n[i], a[i] - maxNodeRotation, a[i] + maxNodeRotation);
+    T.SetLocalEulerAngles(n);
+    return true;
+  }
+  return moved;
+}
+
+void CarDamageCharp::OnRepair() {
+  for (size_t i = 0; i < DeformMeshes.size() && i < m_meshData.size(); ++i)
+    if (MeshFilter* f = DeformMeshes[i].get())
+      if (Mesh* m = f->mesh(); m && m->vertexCount() == static_cast<int>(m_meshData[i].permaVerts.size())) {
+        m->SetVertices(m_meshData[i].permaVerts);
+        m->RecalculateNormals();
+        m->RecalculateBounds();
+      }
+  for (size_t n = 0; n < DeformNodes.size(); ++n)
+    if (DeformNodes[n]) {
+      DeformNodes[n]->SetLocalPosition(m_permaNodes[n]);
+      DeformNodes[n]->SetLocalEulerAngles(m_permaNodeAngles[n]);
+    }
+  RebuildColliders([](Mesh& m, const std::vector<Vec3>& perma, const Transform&) {
+    if (perma.size() == m.vertices().size()) m.SetVertices(perma);
+  });
+  m_sleep = true;
+  m_doBounce = false;
+}
+
+}  // namespace dw

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "TestWorld.h"
+#include "platform/physics/Collision.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/vehicles/CarController.h"
+#include "play/CarControl.h"
+#include "play/PrefKeys.h"
+#include "play/mainSceneScript.h"
+
+namespace dw {
+namespace {
+
+using test::TestWorld;
+
+// A derby scene in miniature: the scene script and a few cars without wheels, so the bot
+// logic can be read off the car controller's inputs.
+struct Derby : TestWorld {
+  mainSceneScript* script = nullptr;
+  Derby() {
+    GameObject& s = world.CreateObject("mainSceneObject");
+    script = &s.AddComponent<mainSceneScript>();
+    script->SetEnabled(false);  // no spawning: the tests place their own cars
+    script->place = 5;
+  }
+  CarControl& Car(const std::string& name, Vec3 pos, bool human = false) {
+    GameObject& g = world.CreateObject(name);
+    g.transform().SetPosition(pos);
+    g.AddComponent<CarController>();
+    auto& cc = g.AddComponent<CarControl>();
+    cc.human = human;
+    cc.hitPoints = 1000;
+    return cc;
+  }
+  static Collision Hit(float speed, std::vector<Vec3> points) {
+    Collision c;
+    c.relativeVelocity = {0, 0, speed};
+    for (Vec3 p : points) c.contacts.push_back({p, {0, 0, 1}, 0, nullptr, nullptr});
+    return c;
+  }
+};
+
+TEST(CarControl, ImpactCostsByWhereAlongTheCarItLands) {
+  struct Case {
+    float speed;
+    float contactZ;  // car-local
+    float loss;
+  };
+  const Case cases[] = {
+      {3.0f, 5.0f, 0.0f},    // exactly the threshold: free
+      {3.01f, 5.0f, 45.0f},  // 3 units ahead of the no-cost point
+      {3.01f, 2.0f, 0.0f},   // on it
+      {20.0f, -2.0f, 60.0f}, // the loss does not grow with speed
+  };
+  for (const Case& c : cases) {
+    Derby d;
+    CarControl& car = d.Car("car", {10, 0, 0});
+    car.transform().SetRotation(Quat::Euler(0, 90, 0));  // local z is world x
+    car.OnCollisionEnter(Derby::Hit(c.speed, {car.transform().TransformPoint({0.3f, 0.5f, c.contactZ})}));
+    EXPECT_NEAR(1000 - car.hitPoints, c.loss, 1e-3) << "speed " << c.speed << " z " << c.contactZ;
+  }
+}
+
+TEST(CarControl, ACollisionWithoutContactsRepeatsThePreviousLoss) {
+  Derby d;
+  CarControl& car = d.Car("car", {});
+  car.OnCollisionEnter(Derby::Hit(10, {{0, 0, 4}}));
+  EXPECT_FLOAT_EQ(car.hitPoints, 970);
+  car.OnCollisionEnter(Derby::Hit(10, {}));
+  EXPECT_FLOAT_EQ(car.hitPoints, 940);
+}
+
+TEST(CarControl, ABotsDeathLowersThePlaceOnceAndThePlayersNever) {
+  Derby d;
+  CarControl& bot = d.Car("bot", {});
+  CarControl& player = d.Car("player", {20, 0, 0}, true);
+  GameObject& fire = d.world.CreateObject("fire", &bot.transform());
+  GameObject& smoke = d.world.CreateObject("smoke", &bot.transform());
+  bot.fire = &fire;
+  bot.smoke = &smoke;
+  bot.Awake();  // the effects start switched off
+  EXPECT_FALSE(fire.activeSelf());
+  d.Frame();
+  bot.hitPoints = 150;
+  d.Frame();
+  EXPECT_TRUE(smoke.activeSelf()) << "a damaged car smokes";
+  EXPECT_FALSE(fire.activeSelf());
+  bot.hitPoints = -500;
+  player.hitPoints = -20;
+  d.Simulate(0.2f);
+  EXPECT_EQ(d.script->place, 4);
+  EXPECT_FALSE(bot.isAlife);
+  EXPECT_FALSE(player.isAlife);
+  EXPECT_FLOAT_EQ(bot.hitPoints, -1);
+  EXPECT_TRUE(fire.activeSelf());
+  EXPECT_FALSE(bot.GetComponent<CarController>()->canControl);
+}
+
+TEST(CarControl, ReachedAimRedrawsAtMostEightTimesThenDrivesAtADeadCar) {
+  Derby d;
+  CarControl& bot = d.Car("bot", {});
+  std::vector<CarControl*> dead;
+  for (int i = 0; i < 4; ++i) {
+    CarControl& c = d.Car("dead" + std::to_string(i), {0, 0, 1});  // within 5: the aim is reached
+    c.isAlife = false;
+    bot.target.emplace_back(&c.gameObject());
+  }
+  Random probe = d.world.random();
+  d.Frame();
+  // One draw plus eight redraws: the generator moved by exactly nine draws this step.
+  for (int i = 0; i < 9; ++i) probe.Range(0, 4);
+  EXPECT_EQ(d.world.random().NextU32(), probe.NextU32());
+  EXPECT_GE(bot.currentWaypoint, 0);
+  EXPECT_LT(bot.currentWaypoint, 4);
+}
+
+TEST(CarControl, GameModeOneSendsEveryReachedAimBackToThePlayer) {
+  Derby d;
+  d.world.service<Prefs>().SetInt(keys::kGameMode, 1);
+  CarControl& player = d.Car("player", {0, 0, 2}, true);
+  CarControl& bot = d.Car("bot", {});
+  CarControl& other = d.Car("other", {0, 0, 3});
+  bot.target = {&player.gameObject(), &other.gameObject(), &player.gameObject()};
+  for (int i = 0; i < 20; ++i) {
+    bot.currentWaypoint = 1;
+    d.Frame();
+    EXPECT_EQ(bot.currentWaypoint, 0);
+  }
+}
+
+TEST(CarControl, AStandingBotBacksOffAfterThreeSecondsForThreeSeconds) {
+  Derby d;
+  CarControl& bot = d.Car("bot", {});
+  CarController& car = *bot.GetComponent<CarController>();
+  d.Simulate(3.0f);
+  EXPECT_FALSE(bot.isRear) << "standing since the first step: not yet more than 3 s";
+  d.Simulate(0.1f);
+  EXPECT_TRUE(bot.isRear);
+  EXPECT_FLOAT_EQ(car.brakeInput, 1);
+  EXPECT_FLOAT_EQ(car.gasInput, 0);
+  float steer = car.steerInput;
+  EXPECT_TRUE(steer == -1 || steer == 0 || steer == 1);
+  d.Simulate(2.9f);
+  EXPECT_TRUE(bot.isRear);
+  d.Simulate(0.2f);
+  EXPECT_FALSE(bot.isRear);
+  EXPECT_FLOAT_EQ(car.brakeInput, 0);
+}
+
+TEST(CarControl, BillboardFollowsHitPointsAndTurnsYellowThenRed) {
+  Derby d;
+  CarControl& bot = d.Car("bot", {5, 0, 5});
+  GameObject& bar = d.world.CreateObject("bot1health");
+  bar.AddComponent<MeshFilter>();
+  auto& r = bar.AddComponent<MeshRenderer>();
+  r.SetSharedMaterial(std::make_shared<Material>("standard"));
+  r.sharedMaterial()->SetColor(Color::Green());
+  bot.carHealth = &bar;
+  struct Case {
+    float hp;
+    Color colour;
+  };
+  const Case cases[] = {{800, Color::Green()}, {499, Color::Yellow()}, {700, Color::Yellow()}, {150, Color::Red()}};
+  for (const Case& c : cases) {
+    bot.hitPoints = c.hp;
+    d.Frame();
+    EXPECT_NEAR(bar.transform().localScale().x, c.hp / 1000.0f, 1e-5);
+    EXPECT_EQ(r.material()->color(), c.colour) << c.hp << " (no colour is ever set back)";
+  }
+  EXPECT_NEAR(bar.transform().position().y, 1.0f, 1e-5);
+  bot.hitPoints = -10;
+  d.Simulate(0.1f);
+  EXPECT_NEAR(bar.transform().localScale().x, -0.001f, 1e-6) << "a dead bot's bar points the other way";
+}
+
+}  // namespace
+}  // namespace dw

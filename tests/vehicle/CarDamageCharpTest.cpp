@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "TestWorld.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "vehicle/CarDamageCharp.h"
+
+namespace dw {
+namespace {
+
+// A flat 2 m x 2 m panel of vertices every 0.1 m at z = 0, in the car's own space.
+std::shared_ptr<Mesh> Panel() {
+  auto m = std::make_shared<Mesh>();
+  std::vector<Vec3> v;
+  std::vector<uint32_t> tris;
+  const int n = 21;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) v.push_back({-1.0f + 0.1f * x, -1.0f + 0.1f * y, 0});
+  for (int y = 0; y + 1 < n; ++y)
+    for (int x = 0; x + 1 < n; ++x) {
+      uint32_t a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+      tris.insert(tris.end(), {a, c, b, b, c, d});
+    }
+  m->SetVertices(v);
+  m->SetTriangles(tris);
+  return m;
+}
+
+struct DentRig : test::TestWorld {
+  GameObject& car = world.CreateObject("car");
+  CarDamageCharp* dmg = nullptr;
+  MeshFilter* body = nullptr;
+  Transform* node = nullptr;
+  std::vector<Vec3> start;
+
+  explicit DentRig(float noise = 0.0f) {
+    GameObject& b = world.CreateObject("body", &car.transform());
+    body = &b.AddComponent<MeshFilter>();
+    body->SetSharedMesh(Panel());
+    node = &world.CreateObject("bumper", &car.transform()).transform();
+    node->SetLocalPosition({0, 0, 0});
+    dmg = &car.AddComponent<CarDamageCharp>();
+    dmg->deformNoise = noise;
+    dmg->DeformMeshes = {body};
+    dmg->DeformNodes = {node};
+    Frame();  // Start takes the starting shape
+    start = body->mesh()->vertices();
+  }
+  Collision Hit(Vec3 velocity, std::vector<Vec3> points, Collider* on = nullptr) {
+    Collision c;
+    c.relativeVelocity = velocity;
+    for (Vec3 p : points) c.contacts.push_back({car.transform().TransformPoint(p), {0, 0, 1}, 0, on, nullptr});
+    return c;
+  }
+  float MaxShift() const {
+    float m = 0;
+    for (size_t i = 0; i < start.size(); ++i) m = std::max(m, Vec3::Distance(start[i], body->mesh()->vertices()[i]));
+    return m;
+  }
+};
+
+TEST(CarDamageCharp, DentsFromMinForceUpAndNotBelow) {
+  DentRig a;
+  a.dmg->OnCollisionEnter(a.Hit({0, 0, a.dmg->minForce}, {{0, 0, 0}}));
+  EXPECT_GT(a.MaxShift(), 0.0f) << "exactly minForce dents";
+  DentRig b;
+  b.dmg->OnCollisionEnter(b.Hit({0, 0, b.dmg->minForce * 0.999f}, {{0, 0, 0}}));
+  EXPECT_EQ(b.MaxShift(), 0.0f);
+}
+
+TEST(CarDamageCharp, ThePushFallsToNothingAtTheRadius) {
+  DentRig r;
+  r.dmg->OnCollisionEnter(r.Hit({0, 0, 50}, {{0, 0, 0}}));
+  const auto& v = r.body->mesh()->vertices();
+  // Push per unit of relative speed is multiplier * 0.1; full strength at the contact.
+  EXPECT_NEAR(v[10 * 21 + 10].z - r.start[10 * 21 + 10].z, 50 * 0.1f * 0.1f, 1e-4);
+  EXPECT_EQ(v[10 * 21 + 20], r.start[10 * 21 + 20]) << "a vertex exactly deformRadius away stays";
+  EXPECT_GT(v[10 * 21 + 19].z, r.start[10 * 21 + 19].z);
+}
+
+TEST(CarDamageCharp, NoVertexOrNodeEverStraysBeyondMaxDeform) {
+  DentRig r(0.1f);
+  for (int i = 0; i < 40; ++i) r.dmg->OnCollisionEnter(r.Hit({3, -5, 60}, {{0.1f * (i % 5), 0, 0}}));
+  EXPECT_LE(r.MaxShift(), r.dmg->maxDeform + 1e-4f);
+  EXPECT_NEAR(r.MaxShift(), r.dmg->maxDeform, 1e-3) << "hard hits reach the limit";
+  EXPECT_LE(r.node->localPosition().Magnitude(), r.dmg->maxDeform + 1e-4f);
+}
+
+TEST(CarDamageCharp, AFirstContactOnAWheelLeavesTheMeshesButNodesStillMove) {
+  DentRig r;
+  GameObject& w = r.world.CreateObject("wheel", &r.car.transform());
+  auto& wheel = w.AddComponent<WheelCollider>();
+  Collision c = r.Hit({0, 0, 30}, {{0, 0, 0}, {0, 0.1f, 0}}, &wheel);
+  c.contacts[1].thisCollider = nullptr;  // the second contact is on the body
+  r.dmg->OnCollisionEnter(c);
+  EXPECT_EQ(r.MaxShift(), 0.0f);
+  EXPECT_GT(r.node->localPosition().Magnitude(), 0.0f);
+}
+
+TEST(CarDamageCharp, NoContactsChangeNothing) {
+  DentRig r;
+  r.dmg->OnCollisionEnter(r.Hit({0, 0, 30}, {}));
+  EXPECT_EQ(r.MaxShift(), 0.0f);
+  EXPECT_EQ(r.node->localPosition(), Vec3{});
+}
+
+TEST(CarDamageCharp, NodeTurnsAtMostOneStepPerImpactAndOnlyInsideItsRadius) {
+  DentRig r(0.1f);
+  r.dmg->OnCollisionEnter(r.Hit({0, 0, 30}, {{0, 0, 0}}));
+  Vec3 a = CarDamageCharp::AnglesToVector(r.node->localEulerAngles());
+  for (int i = 0; i < 3; ++i) EXPECT_LE(std::fabs(a[i]), r.dmg->maxNodeRotationStep + 1e-3f);
+
+  // Between the node radius (0.5) and a wider push radius: shifted, but not turned.
+  DentRig far;
+  far.dmg->deformRadius = 2;
+  far.dmg->OnCollisionEnter(far.Hit({0, 0, 30}, {{0.8f, 0, 0}}));
+  EXPECT_GT(far.node->localPosition().Magnitude(), 0.0f);
+  EXPECT_EQ(far.node->localRotation(), Quat::Identity());
+}
+
+TEST(CarDamageCharp, CollisionMeshesDentWithTheCentreOfMassKept) {
+  test::TestWorld t;
+  GameObject& car = t.world.CreateObject("car");
+  auto& body = car.AddComponent<Rigidbody>();
+  auto& col = car.AddComponent<MeshCollider>();
+  col.SetSharedMesh(Panel());
+  auto& dmg = car.AddComponent<CarDamageCharp>();
+  dmg.DeformColliders = {&col};
+  t.Frame();
+  Vec3 com = body.centerOfMass();
+  auto shared = col.sharedMesh();
+  Collision c;
+  c.relativeVelocity = {0, 0, 80};
+  c.contacts.push_back({car.transform().TransformPoint({0.9f, 0.9f, 0}), {0, 0, 1}, 0, &col, nullptr});
+  dmg.OnCollisionEnter(c);
+  EXPECT_NE(col.sharedMesh(), shared) << "a new mesh, the shared one untouched";
+  EXPECT_EQ(shared->vertices(), Panel()->vertices());
+  EXPECT_NE(col.sharedMesh()->vertices(), shared->vertices());
+  Vec3 after = body.centerOfMass();
+  EXPECT_NEAR(after.x, com.x, 1e-5);
+  EXPECT_NEAR(after.y, com.y, 1e-5);
+  EXPECT_NEAR(after.z, com.z, 1e-5);
+
+  dmg.OnRepair();
+  EXPECT_EQ(col.sharedMesh()->vertices(), shared->vertices());
+}
+
+TEST(CarDamageCharp, RepairRestoresTheStartingShape) {
+  DentRig r(0.1f);
+  for (int i = 0; i < 5; ++i) r.dmg->OnCollisionEnter(r.Hit({0, 0, 40}, {{0, 0, 0}}));
+  ASSERT_GT(r.MaxShift(), 0.0f);
+  r.dmg->OnRepair();
+  EXPECT_EQ(r.MaxShift(), 0.0f);
+  EXPECT_EQ(r.node->localPosition(), Vec3{});
+}
+
+}  // namespace
+}  // namespace dw
