@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include <cstdio>
+
 #include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Collider.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflection.h"
 #include "platform/physics/Collision.h"
@@ -65,6 +69,14 @@ void CarControl::AliveCheck() {
       if (mainSceneObject)
         if (auto* s = mainSceneObject->GetComponent<mainSceneScript>()) --s->place;
     if (auto* c = controller()) c->canControl = false;
+    if (isAlife) {
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%8.2f  ", time().time);
+      Log::Info(std::string(stamp) + Describe() + " died, last hit by " +
+                (lastHitBy ? lastHitBy->GetComponent<CarControl>() ? lastHitBy->GetComponent<CarControl>()->Describe()
+                                                                   : lastHitBy->name
+                           : std::string("nobody")));
+    }
     isAlife = false;
     if (fire) fire->SetActive(true);
     hitPoints = -1;
@@ -155,8 +167,15 @@ void CarControl::SetBillboardColour(Color c) {
     if (Material* m = r->material()) m->SetColor(c);
 }
 
+std::string CarControl::Describe() const {
+  std::string who = reportName.empty() ? std::string(human ? "player" : "bot") : reportName;
+  return who + " (" + gameObject().name + ")";
+}
+
 void CarControl::OnCollisionEnter(const Collision& c) {
   if (c.relativeVelocity.Magnitude() <= kImpactSpeed) return;
+  if (c.collider)
+    if (auto* other = c.collider->gameObject().GetComponentInParent<CarControl>()) lastHitBy = &other->gameObject();
   if (!c.contacts.empty()) {
     point = c.contacts[0].point;
     contPointCoord = transform().InverseTransformPoint(point);

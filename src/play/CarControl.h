@@ -3,6 +3,7 @@
 // billboard above a bot, and for cars not driven by the player the derby bot itself (pick a
 // target, drive at it flat out, back off when stuck). It drives only through the inputs of
 // the car controller on the same object; the player's inputs come from GetMobileInput.
+#include <string>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -39,6 +40,8 @@ class CarControl : public Behaviour {
   Ref<GameObject> carHealth;
   Ref<GameObject> mainSceneObject;
   Ref<GameObject> siren;
+  Ref<GameObject> lastHitBy;  // the car (body object) of the last impact that cost hit points
+  std::string reportName;     // how run reports name this car ("player", "bot 2"); set by the scene setup
 
   // Shared by every car of the world: the aim last computed by any car, and waypoint laps.
   // One value for all cars is how the derby bots have always behaved (a bot backing off tests
@@ -61,6 +64,8 @@ class CarControl : public Behaviour {
   void Update() override;
   void FixedUpdate() override;
   void OnCollisionEnter(const Collision& c) override;
+  // "bot 2 (carJeep3Prefab)": for the run's printed report.
+  std::string Describe() const;
 
   static void Reflect(auto& t) {
     t.field("carIndex", &CarControl::carIndex)

@@ -1,6 +1,9 @@
 #include "play/mainSceneScript.h"
 
+#include <cstdio>
+
 #include "platform/ads/Ads.h"
+#include "platform/core/Log.h"
 #include "platform/core/Application.h"
 #include "platform/core/World.h"
 #include "platform/gui/AutoResize.h"
@@ -96,7 +99,10 @@ void mainSceneScript::SpawnSinglePlayer() {
   if (!car) return;
   if (camera)
     if (auto* rig = camera->GetComponentInChildren<CarCameraRig>()) rig->SetPlayerCar(*car);
-  if (auto* cc = car->GetComponent<CarControl>()) cc->human = true;
+  if (auto* cc = car->GetComponent<CarControl>()) {
+    cc->human = true;
+    cc->reportName = "player";
+  }
   if (!carMarkerTemplate.empty()) {
     GameObject* marker = scenes.Instantiate(carMarkerTemplate.name, car->transform().position(), car->transform().rotation());
     if (marker) marker->transform().SetParent(&car->transform());
@@ -116,6 +122,7 @@ void mainSceneScript::SpawnSinglePlayer() {
     if (bot->CompareTag("Player")) bot->tag = "Untagged";
     if (auto* cc = bot->GetComponent<CarControl>()) {
       cc->human = false;
+      cc->reportName = "bot " + std::to_string(i + 1);
       cc->carHealth = world().Find("bot" + std::to_string(i + 1) + "health");
     }
     if (auto* in = bot->GetComponent<GetMobileInput>()) in->human = false;
@@ -197,6 +204,23 @@ void mainSceneScript::FixedUpdate() {
     compas->SetActive(isInProgress);
     if (isInProgress && compasTarget) compas->transform().LookAt(compasTarget->transform());
   }
+}
+
+void mainSceneScript::OnDestroy() {
+  if (!currentVhicle && bots.empty()) return;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%8.2f  hit points at the end:", time().time);
+  std::string line = buf;
+  auto add = [&](const Ref<GameObject>& car) {
+    if (auto* cc = car ? car->GetComponent<CarControl>() : nullptr) {
+      std::snprintf(buf, sizeof buf, " %.0f,", cc->hitPoints);
+      line += " " + cc->Describe() + buf;
+    }
+  };
+  add(currentVhicle);
+  for (auto& b : bots) add(b);
+  if (line.back() == ',') line.pop_back();
+  Log::Info(line);
 }
 
 void mainSceneScript::ButtonPauseClick() {

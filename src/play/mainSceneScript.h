@@ -53,6 +53,8 @@ class mainSceneScript : public Behaviour {
   void Update() override;
   void FixedUpdate() override;
   void OnGUI() override;
+  // Leaving the scene (or the end of a headless run) prints every car's hit points.
+  void OnDestroy() override;
 
   // The on-screen pause button.
   void ButtonPauseClick();
