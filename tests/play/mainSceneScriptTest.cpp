@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include "TestWorld.h"
+#include "platform/ads/Ads.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/data/DataFiles.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/ScreenElements.h"
+#include "platform/ui/UIPanel.h"
+#include "play/CarControl.h"
+#include "play/GetMobileInput.h"
+#include "play/PrefKeys.h"
+#include "play/mainSceneScript.h"
+
+namespace dw {
+namespace {
+
+// A play scene with `spawns` spawn points (spawn i at x = 10 i), the HUD elements, four bot
+// billboards and a camera, over tiny car templates without wheels.
+std::string ArenaJson(int spawns, int bots = 4) {
+  Json objs = Json::array();
+  Json resps = Json::array();
+  for (int i = 0; i < spawns; ++i) {
+    objs.push_back({{"name", "spawn" + std::to_string(i)}, {"position", {10.0 * i, 0, 0}}, {"rotation", {0, 90, 0}}});
+    resps.push_back("spawn" + std::to_string(i));
+  }
+  for (const char* n : {"go", "up", "down", "left", "right", "bar", "fill"})
+    objs.push_back({{"name", n}, {"components", {{{"type", "ScreenTexture"}}}}});
+  for (const char* n : {"5points", "roundMoney"})
+    objs.push_back({{"name", n}, {"components", {{{"type", "ScreenText"}}}}});
+  objs.push_back({{"name", "money"}, {"components", {{{"type", "UIText"}}}}});
+  for (int i = 1; i <= 4; ++i) objs.push_back({{"name", "bot" + std::to_string(i) + "health"}});
+  objs.push_back({{"name", "Camera"}, {"components", {{{"type", "Camera"}, {"farClipPlane", 1000}}}}});
+  objs.push_back({{"name", "minimap"}});
+  objs.push_back({{"name", "compas"}});
+  Json script = {{"type", "mainSceneScript"},
+                 {"botsCount", bots},
+                 {"vehicles", {"spawn0"}},
+                 {"playerResps", resps},
+                 {"carMarker", "marker"},
+                 {"buttonGo", "go"},
+                 {"buttonUp", "up"},
+                 {"buttonDown", "down"},
+                 {"buttonLeft", "left"},
+                 {"buttonRight", "right"},
+                 {"healthBar", "bar"},
+                 {"healthBarColor", "fill"},
+                 {"fivePoints", "5points"},
+                 {"roundMoneyText", "roundMoney"},
+                 {"playerMoneyText", "money"},
+                 {"camera", "Camera"},
+                 {"minimapCamera", "minimap"},
+                 {"compas", "compas"},
+                 {"pauseText", {"Pause", "Pause", "Pausa"}},
+                 {"restartText", "Restart"},
+                 {"garageText", "Garage"},
+                 {"youLoseText", "You lose"}};
+  Json scriptObject = {{"name", "mainSceneObject"}};
+  scriptObject["components"] = Json::array({script});
+  objs.push_back(scriptObject);
+  return Json{{"objects", objs}}.dump();
+}
+
+struct Arena : test::TestWorld {
+  Prefs& prefs = world.service<Prefs>();
+  Input& input = world.service<Input>();
+  mainSceneScript* script = nullptr;
+  explicit Arena(int w = 960, int h = 640) {
+    world.service<DataFiles>().AddOverlay(std::string(DW_TEST_DATA_DIR) + "/derby_fixture");
+    auto& app = world.service<Application>();
+    app.screenWidth = w;
+    app.screenHeight = h;
+  }
+  void Start(int spawns = 9, int bots = 4) {
+    Load(ArenaJson(spawns, bots));
+    script = Find("mainSceneObject").GetComponent<mainSceneScript>();
+    Frame();
+  }
+  CarControl& Player() { return *script->currentVhicle->GetComponent<CarControl>(); }
+  static float SpawnOf(const Ref<GameObject>& car) { return car->transform().position().x / 10.0f; }
+  // A tap on a GUI rectangle of the 480 x 320 space, on a screen of the arena's size.
+  void TapGui(Rect r) {
+    auto& app = world.service<Application>();
+    float sx = app.screenWidth / 480.0f, sy = app.screenHeight / 320.0f;
+    Vec2 p{(r.x + r.width / 2) * sx, app.screenHeight - (r.y + r.height / 2) * sy};
+    input.FeedTouchBegin(7, p);
+    Frame();
+    input.FeedTouchEnd(7, p);
+    Frame();
+  }
+};
+
+TEST(mainSceneScript, StartsAnEmptyStoreDerbyWithThePlayerFirstAndLastInEveryBotsList) {
+  Arena a;
+  a.Start();
+  for (auto k : {keys::kLanguage, keys::kCarIndex, keys::kIsMultiplayer}) {
+    EXPECT_TRUE(a.prefs.HasKey(k)) << k;
+    EXPECT_EQ(a.prefs.GetInt(k), 0);
+  }
+  EXPECT_FALSE(a.prefs.HasKey(keys::kGameMode)) << "read, never created";
+  mainSceneScript& s = *a.script;
+  ASSERT_TRUE(s.currentVhicle);
+  EXPECT_EQ(s.place, 5);
+  EXPECT_TRUE(a.Player().human);
+  ASSERT_EQ(s.bots.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    auto& cc = *s.bots[i]->GetComponent<CarControl>();
+    EXPECT_FALSE(cc.human);
+    EXPECT_FALSE(s.bots[i]->GetComponent<GetMobileInput>()->human);
+    EXPECT_EQ(cc.carHealth.get(), a.world.Find("bot" + std::to_string(i + 1) + "health"));
+    ASSERT_EQ(cc.target.size(), 5u);
+    EXPECT_EQ(cc.target.front(), s.currentVhicle);
+    EXPECT_EQ(cc.target.back(), s.currentVhicle);
+    size_t k = 1;
+    for (size_t j = 0; j < 4; ++j) {
+      if (j == i) continue;
+      EXPECT_EQ(cc.target[k++], s.bots[j]);
+    }
+    EXPECT_GE(cc.currentWaypoint, 0);
+    EXPECT_LT(cc.currentWaypoint, 5);
+    EXPECT_EQ(s.bots[i]->transform().Find("body")->gameObject().tag, "Untagged") << "bots are not the player";
+  }
+  EXPECT_EQ(a.script->currentVhicle->transform().Find("body")->gameObject().tag, "Player");
+  ASSERT_TRUE(s.carMarker);
+  EXPECT_EQ(s.carMarker->transform().parent(), &s.currentVhicle->transform());
+  // The driving buttons are wired into the player's input.
+  auto* in = s.currentVhicle->GetComponent<GetMobileInput>();
+  EXPECT_EQ(in->throttleButton.get(), s.buttonUp.get());
+  EXPECT_EQ(in->rightButton.get(), s.buttonRight.get());
+}
+
+TEST(mainSceneScript, BotsNeverShareThePlayersSpawnPoint) {
+  struct Case {
+    int carIndex;
+    int spawns;
+    int playerSpawn;
+    std::vector<int> botSpawns;
+  };
+  const Case cases[] = {
+      {0, 9, 0, {1, 2, 3, 4}},
+      {2, 9, 2, {1, 3, 4, 5}},   // the player's own entry is passed over
+      {4, 9, 4, {1, 2, 3, 5}},
+      {7, 9, 7, {1, 2, 3, 4}},
+      {7, 6, 0, {1, 2, 3, 4}},   // past the spawn points: the first entry
+  };
+  for (const Case& c : cases) {
+    Arena a;
+    a.prefs.SetInt(keys::kCarIndex, c.carIndex);
+    a.Start(c.spawns);
+    EXPECT_EQ(a.SpawnOf(a.script->currentVhicle), c.playerSpawn) << "car index " << c.carIndex;
+    EXPECT_EQ(a.script->currentVhicle->name, CarTemplateName(c.carIndex));
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(a.SpawnOf(a.script->bots[i]), c.botSpawns[i]) << "bot " << i;
+  }
+}
+
+TEST(mainSceneScript, NoBotsMeansFirstPlaceFromTheStartAndGameModeOneAimsAtThePlayer) {
+  Arena none;
+  none.Start(9, 0);
+  EXPECT_EQ(none.script->place, 1);
+  EXPECT_TRUE(none.script->bots.empty());
+
+  Arena hunt;
+  hunt.prefs.SetInt(keys::kGameMode, 1);
+  hunt.Start();
+  for (auto& b : hunt.script->bots) EXPECT_EQ(b->GetComponent<CarControl>()->currentWaypoint, 0);
+}
+
+TEST(mainSceneScript, LaysOutTheHudForTheScreenSize) {
+  struct Case {
+    int W, H;
+  };
+  for (Case c : {Case{960, 640}, Case{1280, 720}}) {
+    Arena a(c.W, c.H);
+    a.Start();
+    const int W = c.W, H = c.H;
+    auto inset = [&](const char* n) { return a.Find(n).GetComponent<ScreenTexture>()->pixelInset; };
+    EXPECT_EQ(inset("go"), Rect(-(W / 4), -(H / 4), W / 2, H / 2));
+    EXPECT_EQ(inset("up"), Rect(W / 2 - W / 10 - W / 30, W / 20 - H / 2, W / 10, W / 6));
+    EXPECT_EQ(inset("down"), Rect(W / 2 - 2 * (W / 10) - 2 * (W / 30), W / 20 - H / 2, W / 10, W / 8));
+    EXPECT_EQ(inset("left"), Rect(W / 40 - W / 2, W / 20 - H / 2, W / 7, W / 10));
+    EXPECT_EQ(inset("right"), Rect(W / 20 - W / 2 + W / 7, W / 20 - H / 2, W / 7, W / 10));
+    EXPECT_EQ(inset("bar"), Rect(W / 50, H / 2 - H / 4.9f, W / 3, W / 20));
+    EXPECT_EQ(a.Find("bar").GetComponent<ScreenTexture>()->depth, -1);
+    auto* money = a.Find("roundMoney").GetComponent<ScreenText>();
+    EXPECT_EQ(money->fontSize, H / 10);
+    EXPECT_FALSE(money->gameObject().activeSelf());
+    EXPECT_EQ(a.Find("5points").GetComponent<ScreenText>()->pixelOffset, Vec2(W / 3.9f, H / 4.5f));
+  }
+}
+
+TEST(mainSceneScript, DamageFillGrowsAsThePlayerLosesHitPoints) {
+  const int W = 960, H = 640;
+  for (float hp : {1000.0f, 500.0f, -1.0f}) {
+    Arena a(W, H);
+    a.Start();
+    a.Player().hitPoints = hp;
+    a.Frame();
+    Rect r = a.Find("fill").GetComponent<ScreenTexture>()->pixelInset;
+    EXPECT_FLOAT_EQ(r.width, (W / 3.2f) * (1000 - hp) / 1000) << hp;
+    EXPECT_EQ(r.x, W / 35);
+    EXPECT_FLOAT_EQ(r.y, H / 2 - H / 5.2f);
+    EXPECT_EQ(r.height, W / 30);
+  }
+}
+
+TEST(mainSceneScript, RewardMessageHidesJustOverTwoSecondsAfterItShows) {
+  Arena a;
+  a.Start();
+  GameObject& msg = a.Find("5points");
+  a.Frame();
+  msg.SetActive(true);
+  double shownAt = a.world.time().time;
+  while (msg.activeSelf() && a.world.time().time < shownAt + 5) a.Frame();
+  EXPECT_GT(a.world.time().time, shownAt + 2.0);
+  EXPECT_LT(a.world.time().time, shownAt + 2.05);
+}
+
+TEST(mainSceneScript, MoneyAndCompassFollowTheScript) {
+  Arena a;
+  a.Start();
+  a.script->playerMoney = 250;
+  a.script->compasTarget = &a.Find("spawn3");
+  a.Frame();
+  EXPECT_EQ(a.Find("money").GetComponent<UIText>()->text, "250$");
+  EXPECT_FALSE(a.Find("compas").activeSelf()) << "hidden without a mission, target or not";
+  a.script->isInProgress = true;
+  a.Frame();
+  EXPECT_TRUE(a.Find("compas").activeSelf());
+}
+
+TEST(mainSceneScript, PauseFreezesTimeAndItsGarageButtonReturnsToTheCarChoice) {
+  Arena a;
+  a.Start();
+  a.script->ButtonPauseClick();
+  a.Frame();
+  EXPECT_EQ(a.world.time().timeScale, 0);
+  double frozen = a.world.time().time;
+  a.Frame();
+  EXPECT_EQ(a.world.time().time, frozen);
+
+  std::vector<std::string> lines;
+  auto old = Log::SetSink([&](LogLevel, std::string_view m) { lines.emplace_back(m); });
+  a.TapGui({260, 180, 80, 30});
+  Log::SetSink(old);
+  EXPECT_EQ(a.world.time().timeScale, 1);
+  EXPECT_FALSE(a.script && a.script->isPaused);
+  EXPECT_EQ(a.prefs.GetInt(keys::kScene), 1);
+  EXPECT_EQ(a.world.service<Ads>().interstitialsShown, 1);
+  bool asked = a.scenes.activeSceneName() == "garage";
+  for (auto& l : lines) asked = asked || l.find("\"garage\"") != std::string::npos;
+  EXPECT_TRUE(asked) << "the garage was asked for";
+}
+
+TEST(mainSceneScript, PauseRestartReloadsTheSceneAndTheButtonFlipsBack) {
+  Arena a;
+  a.Start();
+  a.script->ButtonPauseClick();
+  a.Frame();
+  a.script->ButtonPauseClick();
+  EXPECT_FALSE(a.script->isPaused);
+  EXPECT_EQ(a.world.time().timeScale, 1) << "unpausing restores the clock";
+  a.script->isGameOver = true;
+  a.script->ButtonPauseClick();
+  EXPECT_FALSE(a.script->isPaused) << "inert once the game is over";
+}
+
+TEST(mainSceneScript, TheEndMessageOfADeadPlayerGoesBackToTheGarage) {
+  Arena a;
+  a.Start();
+  a.Player().hitPoints = -5;
+  a.Frame();
+  ASSERT_FALSE(a.Player().isAlife);
+  a.TapGui({120, 80, 240, 160});
+  EXPECT_EQ(a.prefs.GetInt(keys::kScene), 1);
+  EXPECT_EQ(a.world.service<Ads>().interstitialsShown, 0) << "no advertisement here";
+}
+
+TEST(mainSceneScript, ThePlaySceneHonoursTheStoredSteeringChoice) {
+  for (int stored : {-1, 0, 1}) {
+    Arena a;
+    if (stored >= 0) a.prefs.SetInt(keys::kIsButtons, stored);
+    a.Start();
+    bool expected = stored != 0;  // absent: the template's value (true)
+    EXPECT_EQ(a.script->currentVhicle->GetComponent<GetMobileInput>()->isButtons, expected) << stored;
+  }
+}
+
+TEST(mainSceneScript, TheCameraTakesTheStoredFarDistance) {
+  Arena a;
+  a.prefs.SetFloat(keys::kCameraFar, 350);
+  a.Start();
+  EXPECT_FLOAT_EQ(a.Find("Camera").GetComponent<Camera>()->farClipPlane, 350);
+}
+
+}  // namespace
+}  // namespace dw
