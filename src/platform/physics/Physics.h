@@ -16,9 +16,11 @@
 // side a trigger) for any body, kinematic included; collision pairs only when one side is a
 // dynamic body. Each callback goes to the components of the collider's object and, when the
 // collider sits on a child, to those of its body's object. Enter comes in the first step the
-// pair touches (solid colliders within 1 cm, triggers overlapping), Stay in every later step
-// it still does, Exit in the first step it no longer does. Per step: trigger events first,
-// then collisions, each in the order the colliders were enabled.
+// pair touches — solid colliders from the first contact point Bullet keeps (within its contact
+// distance, a couple of centimetres), which is the step whose solver takes the impact, so the
+// relative velocity is the impact's; triggers while they overlap. Stay comes in every later
+// step the pair still touches, Exit in the first step it no longer does. Per step: trigger
+// events first, then collisions, each in the order the colliders were enabled.
 //
 // Switching off. A collider leaves the Bullet world when it, its object or its body's object is
 // switched off or destroyed, and comes back when switched on. Its overlaps end then: whoever
@@ -27,7 +29,9 @@
 // the collider is being destroyed, so that the argument is still valid. The side that went
 // inactive gets nothing, as an inactive object gets no hooks. Coming back while still
 // overlapping gives Enter again, to both sides. A callback may switch off, destroy or create
-// objects freely: callbacks still due to a collider that left are skipped.
+// objects freely; the rest of the step's callbacks still reach every receiver that is active
+// (so a trigger that switches itself off on Enter has still told the other side Enter, and
+// Exit follows in the next step).
 //
 // Layers. data/layers.json names the layers and says which of them meet:
 //   { "layers": ["Default", ...],

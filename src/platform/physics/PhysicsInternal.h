@@ -56,7 +56,7 @@ struct ColliderProxy {
 struct BodyProxy {
   Rigidbody* rb = nullptr;
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCollisionShape> compound;  // null while the body has no solid collider
+  std::unique_ptr<btCompoundShape> compound;  // null while the body has no solid collider
   std::vector<ColliderProxy*> solids;
   std::vector<ColliderProxy*> triggers;
   std::vector<WheelCollider*> wheels;

@@ -53,6 +53,10 @@ namespace {
 // A curve value of 300 grips with a force equal to the load: grip / 300 is the friction
 // coefficient (see WheelCollider.h).
 constexpr float kGripPerFrictionCoefficient = 300.0f;
+constexpr int kTyrePasses = 4;  // rounds of the tyre solve each step
+constexpr int kMaxTyres = 16;   // wheels per body given tyre forces; more only spring
+// m/s: a tyre whose contact crosses the ground slower than this sticks sideways.
+constexpr float kStandingSpeed = 0.2f;
 
 struct ForwardResult {
   float impulse;  // N s on the car, along the heading
@@ -167,11 +171,6 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
       float left = rate - kUp * impulse;  // still closing against the stop
       if (left > 0) impulse += left / kUp;
     }
-    rb.applyImpulse(upBt * impulse, rel);
-    if (btRigidBody* g = dynamicGround(hit.collider)) {
-      g->applyImpulse(-upBt * impulse, hit.point - g->getCenterOfMassPosition());
-      g->activate(true);
-    }
 
     float prevForward = w.grounded_ ? w.hit_.forwardSlip : 0.0f;
     float prevSideways = w.grounded_ ? w.hit_.sidewaysSlip : 0.0f;
@@ -186,59 +185,126 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     w.hitCollider_ = hit.collider->collider;
     w.ground_ = hit.collider;
   }
+  // Applied together, each worked out from the same state: applied one by one, each spring
+  // would see the others' push and the order of the wheels would tilt the car.
+  for (WheelCollider* w : body.wheels) {
+    if (!w->grounded_) continue;
+    const btVector3 at = Bt(w->forcePoint_), impulse = Bt(w->transform().rotation() * Vec3::Up()) * (w->load_ * dt);
+    rb.applyImpulse(impulse, at - rb.getCenterOfMassPosition());
+    if (btRigidBody* g = dynamicGround(w->ground_)) {
+      g->applyImpulse(-impulse, Bt(w->hit_.point) - g->getCenterOfMassPosition());
+      g->activate(true);
+    }
+  }
 
+  // Tyres. Each tyre's impulses are solved against the body as the others left it, round all
+  // the wheels a few times, in alternating order, so that no wheel gets the last word (solved
+  // once in a fixed order, the first wheel's push would steer the car a little every step).
+  struct Tyre {
+    WheelCollider* w;
+    btRigidBody* ground;  // dynamic ground body, pushed back
+    btVector3 fwd, side, at, rel;
+    float ks, kf;                 // inverse masses along side and heading at the contact
+    float maxSideways, maxForward;  // N s this step
+    float give;                     // N s per m/s of sideways slip; 0: sticks
+    float radius, inertia, brake, spun;
+    float ps = 0, pf = 0;           // impulses applied so far
+    float spin = 0;
+  };
+  Tyre tyres[kMaxTyres];
+  int count = 0;
   for (WheelCollider* wp : body.wheels) {
     WheelCollider& w = *wp;
     const float radius = std::max(w.radius, 1e-3f);
     const float inertia = std::max(0.5f * w.mass * radius * radius, 1e-4f);  // a disc
     const float B = std::max(w.brakeTorque, 0.0f) * dt;
     const float spun = w.spin_ + (w.motorTorque - w.wheelDampingRate * w.spin_) * dt / inertia;
-    if (!w.grounded_) {
-      w.spin_ = spun > 0 ? std::max(spun - B / inertia, 0.0f) : std::min(spun + B / inertia, 0.0f);
-      w.spinAngle_ = std::fmod(w.spinAngle_ + w.spin_ * dt * Mathf::Rad2Deg, 360.0f);
-      continue;
-    }
-    const ColliderProxy* ground = w.ground_;
-    btRigidBody* g = dynamicGround(ground);
     const Quat rot = w.transform().rotation();
     const btVector3 n = Bt(w.hit_.normal);
     const btVector3 heading = Bt(rot * Quat::AngleAxis(w.steerAngle, Vec3::Up()) * Vec3::Forward());
     btVector3 fwd = heading - n * heading.dot(n);
-    if (fwd.length2() < 1e-8f) continue;  // standing on a wall
-    fwd.normalize();
-    const btVector3 side = n.cross(fwd);  // to the wheel's right
-    const btVector3 at = Bt(w.forcePoint_);
-    const btVector3 rel = at - rb.getCenterOfMassPosition();
-    auto inverseMass = [&](const btVector3& dir) {
-      float k = rb.computeImpulseDenominator(at, dir);
-      if (g) k += g->computeImpulseDenominator(at, dir);
-      return k;
-    };
-    auto push = [&](const btVector3& impulse) {
-      rb.applyImpulse(impulse, rel);
-      if (g) g->applyImpulse(-impulse, at - g->getCenterOfMassPosition());
-    };
+    if (!w.grounded_ || fwd.length2() < 1e-8f || count == kMaxTyres) {  // in the air, or on a wall
+      w.spin_ = spun > 0 ? std::max(spun - B / inertia, 0.0f) : std::min(spun + B / inertia, 0.0f);
+      w.spinAngle_ = std::fmod(w.spinAngle_ + w.spin_ * dt * Mathf::Rad2Deg, 360.0f);
+      w.lastSideways_ = w.lastForward_ = 0;
+      continue;
+    }
+    Tyre& t = tyres[count++];
+    t.w = &w;
+    t.ground = dynamicGround(w.ground_);
+    t.fwd = fwd.normalized();
+    t.side = n.cross(t.fwd);  // to the wheel's right
+    t.at = Bt(w.forcePoint_);
+    t.rel = t.at - rb.getCenterOfMassPosition();
+    t.ks = rb.computeImpulseDenominator(t.at, t.side);
+    t.kf = rb.computeImpulseDenominator(t.at, t.fwd);
+    if (t.ground) {
+      t.ks += t.ground->computeImpulseDenominator(t.at, t.side);
+      t.kf += t.ground->computeImpulseDenominator(t.at, t.fwd);
+    }
     // Grip limits from the slip the tyre had in the last step (WheelCollider.h).
     const float loadImpulse = w.load_ * dt / kGripPerFrictionCoefficient;
-    const float maxSideways = w.sidewaysFriction.Evaluate(w.hit_.sidewaysSlip) * loadImpulse;
-    const float maxForward = w.forwardFriction.Evaluate(w.hit_.forwardSlip) * loadImpulse;
-
-    const float vs = (predicted(rel) - groundVelocity(ground, at)).dot(side);
-    const float ks = inverseMass(side);
-    const float ps = std::clamp(-vs / ks, -maxSideways, maxSideways);
-    push(side * ps);
-
-    const float vf = (predicted(rel) - groundVelocity(ground, at)).dot(fwd);
-    const float kf = inverseMass(fwd);
-    ForwardResult f = SolveForward(vf, kf, radius, inertia, spun, B, maxForward);
-    push(fwd * f.impulse);
-
-    w.spin_ = f.spin;
+    t.maxSideways = w.sidewaysFriction.Evaluate(w.hit_.sidewaysSlip) * loadImpulse;
+    t.maxForward = w.forwardFriction.Evaluate(w.hit_.forwardSlip) * loadImpulse;
+    // Sideways the tyre gives along the rising part of its curve, extremum over extremum slip,
+    // so that four tyres share a turn between them (rigid, the front wheels' two headings would
+    // fight and one would take the whole turn). Standing still it sticks: a parked car
+    // does not creep.
+    const btVector3 across = predicted(t.rel) - groundVelocity(w.ground_, t.at);
+    const float crossing = (across - n * across.dot(n)).length();
+    const WheelFrictionCurve& sc = w.sidewaysFriction;
+    t.give = crossing < kStandingSpeed || sc.extremumSlip <= 0
+                 ? 0.0f
+                 : sc.extremumValue * std::max(sc.stiffness, 0.0f) / sc.extremumSlip * loadImpulse;
+    t.radius = radius;
+    t.inertia = inertia;
+    t.brake = B;
+    t.spun = spun;
+    t.spin = spun;
+  }
+  auto push = [&](Tyre& t, const btVector3& impulse) {
+    rb.applyImpulse(impulse, t.rel);
+    if (t.ground) t.ground->applyImpulse(-impulse, t.at - t.ground->getCenterOfMassPosition());
+  };
+  auto slip = [&](const Tyre& t, const btVector3& dir) {
+    return (predicted(t.rel) - groundVelocity(t.w->ground_, t.at)).dot(dir);
+  };
+  // Start from the last step's pushes, which a car going steadily repeats: the passes then only
+  // correct what changed.
+  for (int k = 0; k < count; ++k) {
+    Tyre& t = tyres[k];
+    t.ps = std::clamp(t.w->lastSideways_, -t.maxSideways, t.maxSideways);
+    t.pf = std::clamp(t.w->lastForward_, -t.maxForward, t.maxForward);
+    push(t, t.side * t.ps + t.fwd * t.pf);
+  }
+  for (int pass = 0; pass < kTyrePasses; ++pass) {
+    for (int k = 0; k < count; ++k) {
+      Tyre& t = tyres[pass % 2 ? count - 1 - k : k];
+      // The slip as if this tyre had not pushed yet, then its whole push again.
+      // Implicit in the slip it leaves: P = -give (vs + ks P).
+      const float vs = slip(t, t.side) - t.ks * t.ps;
+      const float want = t.give > 0 ? -vs * t.give / (1 + t.give * t.ks) : -vs / t.ks;
+      const float ps = std::clamp(want, -t.maxSideways, t.maxSideways);
+      push(t, t.side * (ps - t.ps));
+      t.ps = ps;
+      const float vf = slip(t, t.fwd) - t.kf * t.pf;
+      ForwardResult f = SolveForward(vf, t.kf, t.radius, t.inertia, t.spun, t.brake, t.maxForward);
+      push(t, t.fwd * (f.impulse - t.pf));
+      t.pf = f.impulse;
+      t.spin = f.spin;
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    Tyre& t = tyres[k];
+    WheelCollider& w = *t.w;
+    w.spin_ = t.spin;
+    w.lastSideways_ = t.ps;
+    w.lastForward_ = t.pf;
     w.spinAngle_ = std::fmod(w.spinAngle_ + w.spin_ * dt * Mathf::Rad2Deg, 360.0f);
-    w.hit_.forwardDir = V3(fwd);
-    w.hit_.sidewaysDir = V3(side);
-    w.hit_.forwardSlip = vf + kf * f.impulse - radius * f.spin;
-    w.hit_.sidewaysSlip = vs + ks * ps;
+    w.hit_.forwardDir = V3(t.fwd);
+    w.hit_.sidewaysDir = V3(t.side);
+    w.hit_.forwardSlip = slip(t, t.fwd) - t.radius * t.spin;
+    w.hit_.sidewaysSlip = slip(t, t.side);
   }
 }
 

@@ -142,6 +142,7 @@ class WheelCollider : public Collider {
   float load_ = 0;
   Vec3 forcePoint_;
   const physics_detail::ColliderProxy* ground_ = nullptr;
+  float lastSideways_ = 0, lastForward_ = 0;  // N s, the tyre's pushes in the last step
 };
 
 }  // namespace dw
