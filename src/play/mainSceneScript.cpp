@@ -20,6 +20,7 @@
 #include "play/CarControl.h"
 #include "play/GetMobileInput.h"
 #include "play/PrefKeys.h"
+#include "play/playerPlaceScript.h"
 
 namespace dw {
 
@@ -238,6 +239,15 @@ void mainSceneScript::GoToGarage(bool async) {
     scenes.LoadScene("garage");
 }
 
+namespace {
+// An arena with a derby result screen ends the run there, with its picture and prize.
+bool ResultScreenShown(const World& world) {
+  for (playerPlaceScript* p : world.FindObjectsOfType<playerPlaceScript>())
+    if (p->ShowsTheResult()) return true;
+  return false;
+}
+}  // namespace
+
 void mainSceneScript::OnGUI() {
   Gui& gui = Gui::Of(*this);
   AutoResize(gui, 480, 320);
@@ -268,7 +278,7 @@ void mainSceneScript::OnGUI() {
       GoToGarage(false);
     }
   }
-  if (!isGameOver && !playerAlive() && isMultiplayer == 0) {
+  if (!isGameOver && !playerAlive() && isMultiplayer == 0 && !ResultScreenShown(world())) {
     if (gui.Button({120, 80, 240, 160}, youLoseText.Get(language), overMessageStyle)) GoToGarage(true);
   }
 }

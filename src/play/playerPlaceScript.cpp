@@ -1,0 +1,127 @@
+#include "play/playerPlaceScript.h"
+
+#include <algorithm>
+
+#include "platform/core/Application.h"
+#include "platform/core/World.h"
+#include "platform/data/Reflection.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/scenes/SceneManager.h"
+#include "platform/ui/ScreenElements.h"
+#include "play/CarControl.h"
+#include "play/PrefKeys.h"
+#include "play/mainSceneScript.h"
+
+namespace dw {
+
+DW_COMPONENT(playerPlaceScript)
+
+namespace {
+CarControl* ControlOf(const Ref<GameObject>& car) { return car ? car->GetComponent<CarControl>() : nullptr; }
+
+void Hide(const Ref<ScreenTexture>& picture) {
+  if (picture) picture->gameObject().SetActive(false);
+}
+}  // namespace
+
+mainSceneScript* playerPlaceScript::sceneScript() const {
+  GameObject* s = world().Find("mainSceneObject");
+  return s ? s->GetComponent<mainSceneScript>() : nullptr;
+}
+
+GameObject* playerPlaceScript::playerCar() const {
+  if (followSceneScript) {
+    mainSceneScript* s = sceneScript();
+    return s ? s->currentVhicle.get() : nullptr;
+  }
+  if (humanCar < 0 || humanCar >= static_cast<int>(cars.size())) return nullptr;
+  return cars[static_cast<size_t>(humanCar)].get();
+}
+
+bool playerPlaceScript::ShowsTheResult() const {
+  if (!isActiveAndEnabled()) return false;
+  if (!followSceneScript) return true;
+  // A networked run never ends (a dead player respawns), and a run without bots has no place
+  // to count: both keep the scene script's own handling.
+  mainSceneScript* s = sceneScript();
+  return s && s->isMultiplayer == 0 && !s->bots.empty();
+}
+
+void playerPlaceScript::Start() {
+  // The pictures belong to the end of the run, whatever the scene left them as.
+  for (auto* p : {&playerLoose, &playerWin, &secondPlace, &thirdPlace}) Hide(*p);
+  if (followSceneScript) return;
+  for (size_t i = 0; i < cars.size(); ++i)
+    if (CarControl* cc = ControlOf(cars[i]); cc && cc->human) humanCar = static_cast<int>(i);
+  // Three of the five cars play, the player's among them.
+  auto off = [&](size_t i) {
+    if (i < cars.size() && cars[i]) cars[i]->SetActive(false);
+  };
+  if (humanCar == 0 || humanCar == 3 || humanCar == 4) {
+    off(2);
+    off(1);
+  } else {
+    off(0);
+    off(4);
+  }
+}
+
+void playerPlaceScript::Show(ScreenTexture* picture, int prize) {
+  isGameOver = true;
+  const Application& app = world().service<Application>();
+  const int W = app.screenWidth, H = app.screenHeight;
+  if (picture) {
+    picture->pixelInset = {static_cast<float>(-(W / 4)), static_cast<float>(-(H / 4)), static_cast<float>(W / 2),
+                           static_cast<float>(H / 2)};
+    picture->SetEnabled(true);
+    picture->gameObject().SetActive(true);
+  }
+  if (prize > 0) {
+    const int money = ChangeMoney(world().service<Prefs>(), prize);
+    if (mainSceneScript* s = sceneScript()) s->playerMoney = money;  // the HUD's copy
+  }
+  // A finger still on a driving button when the car died must not skip the result.
+  heldAtResult_.clear();
+  for (const Touch& t : world().service<Input>().touches()) heldAtResult_.insert(t.fingerId);
+}
+
+void playerPlaceScript::Update() {
+  if (isGameOver) {
+    LeaveOnTouch();
+    return;
+  }
+  if (followSceneScript) {
+    if (!ShowsTheResult() || !playerCar()) return;
+    place = sceneScript()->place;
+  }
+  GameObject* car = playerCar();
+  CarControl* cc = car ? car->GetComponent<CarControl>() : nullptr;
+  if (cc && !cc->isAlife) {
+    if (place >= 4)
+      Show(playerLoose.get(), 0);
+    else if (place == 3)
+      Show(thirdPlace.get(), kThirdPrize);
+    else if (place == 2)
+      Show(secondPlace.get(), kSecondPrize);
+  }
+  if (!isGameOver && place == 1) Show(playerWin.get(), kFirstPrize);
+}
+
+void playerPlaceScript::LeaveOnTouch() {
+  const auto& touches = world().service<Input>().touches();
+  std::erase_if(heldAtResult_, [&](int id) {
+    return std::none_of(touches.begin(), touches.end(), [id](const Touch& t) { return t.fingerId == id; });
+  });
+  // Only the first touch counts, as if several were one.
+  auto first = std::find_if(touches.begin(), touches.end(),
+                            [&](const Touch& t) { return !heldAtResult_.count(t.fingerId); });
+  if (first == touches.end()) return;
+  Acc = first->position;
+  if (leaving_ || !(Acc.x > 0 && Acc.y > 0)) return;
+  leaving_ = true;  // one load: touches while the garage loads change nothing
+  world().service<Prefs>().SetInt(keys::kScene, 1);
+  world().service<SceneManager>().LoadSceneAsync("garage");
+}
+
+}  // namespace dw
