@@ -21,6 +21,7 @@ class Rigidbody;
 namespace physics_detail {
 struct ColliderProxy;
 struct Impl;
+struct WheelSolver;
 }  // namespace physics_detail
 
 class Collider : public Behaviour {
@@ -50,6 +51,7 @@ class Collider : public Behaviour {
  private:
   friend class Physics;
   friend struct physics_detail::Impl;
+  friend struct physics_detail::WheelSolver;
   physics_detail::ColliderProxy* proxy_ = nullptr;
 };
 

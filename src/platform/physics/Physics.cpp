@@ -243,16 +243,16 @@ btTransform Impl::WorldPoseOf(const ColliderProxy& p) const {
 void Impl::Attach(ColliderProxy& p, BodyProxy* body, bool rebuild) {
   p.body = body;
   p.layer = LayerOf(p.collider->gameObject());
+  if (body) {
+    p.inBody = InBody(p);
+    p.relVersion = p.collider->transform().version() - body->rb->transform().version();
+  }
   if (p.wheel) {
     if (body) body->wheels.push_back(static_cast<WheelCollider*>(p.collider));
     return;
   }
   MakeShape(p);
   if (!p.shape) return;
-  if (body) {
-    p.inBody = InBody(p);
-    p.relVersion = p.collider->transform().version() - body->rb->transform().version();
-  }
   if (body && !p.trigger) {
     body->solids.push_back(&p);
     if (rebuild) RebuildCompound(*body);
@@ -764,6 +764,14 @@ void Impl::PickUpMoves(float dt) {
         p->layer = l;
         Readd(*p->object);
       }
+    }
+    for (WheelCollider* w : b.wheels) {
+      ColliderProxy* p = w->proxy_;
+      if (p->collider->transform().version() - t.version() != p->relVersion) {
+        p->inBody = InBody(*p);
+        p->relVersion = p->collider->transform().version() - t.version();
+      }
+      p->layer = LayerOf(p->collider->gameObject());
     }
     if (reshaped) RebuildCompound(b);
     if (placed) PlaceTriggers(b);

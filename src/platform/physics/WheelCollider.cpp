@@ -102,6 +102,89 @@ ForwardResult SolveForward(float v, float a, float r, float I, float w1, float B
 
 }  // namespace
 
+namespace {
+
+// The body's velocities, worked on in place by every push of the step and written back once.
+struct BodyState {
+  btVector3 v, w;  // now
+  btVector3 dv, dw;  // what the rest of the step adds: gravity and the forces game code applied
+  btVector3 com, linearFactor, angularFactor;
+  const btMatrix3x3* invInertia;
+  float invMass;
+
+  explicit BodyState(const btRigidBody& rb, float dt)
+      : v(rb.getLinearVelocity()),
+        w(rb.getAngularVelocity()),
+        dv((rb.getTotalForce() * rb.getInvMass() + rb.getGravity() * rb.getLinearFactor()) * dt),
+        dw(rb.getInvInertiaTensorWorld() * rb.getTotalTorque() * dt),
+        com(rb.getCenterOfMassPosition()),
+        linearFactor(rb.getLinearFactor()),
+        angularFactor(rb.getAngularFactor()),
+        invInertia(&rb.getInvInertiaTensorWorld()),
+        invMass(rb.getInvMass()) {}
+  btVector3 PointVelocity(const btVector3& rel) const { return v + w.cross(rel); }
+  void Push(const btVector3& impulse, const btVector3& rel) {
+    v += impulse * linearFactor * invMass;
+    w += (*invInertia * rel.cross(impulse * linearFactor)) * angularFactor;
+  }
+  // 1 / (effective mass) at a point along a direction.
+  float InverseMass(const btVector3& rel, const btVector3& dir) const {
+    btVector3 a = rel.cross(dir);
+    return invMass + a.dot(*invInertia * a);
+  }
+};
+
+btRigidBody* DynamicGround(const ColliderProxy* ground) {
+  return ground && ground->body && !ground->body->kinematic ? ground->body->body.get() : nullptr;
+}
+
+btVector3 GroundVelocity(const ColliderProxy* ground, const btVector3& at) {
+  if (!ground || !ground->body) return btVector3(0, 0, 0);
+  const btRigidBody& g = *ground->body->body;
+  return g.getVelocityInLocalPoint(at - g.getCenterOfMassPosition());
+}
+
+// One direction a tyre pushes in, with what a unit push does to the body, worked out once a
+// step: the passes then cost a few dot products each.
+struct Axis {
+  btVector3 dir;
+  btVector3 arm;     // rel x dir: the spin's share of the contact's speed along dir
+  btVector3 linear;  // change of the body's velocity per N s
+  btVector3 angular;  // change of its spin per N s
+  float inverseMass;  // change of the contact's speed along dir per N s
+  float offset;       // what gravity, game forces and the ground add to that speed
+
+  void Set(const BodyState& s, const btVector3& d, const btVector3& rel, const btVector3& groundVelocity) {
+    dir = d;
+    arm = rel.cross(d);
+    linear = d * s.linearFactor * s.invMass;
+    angular = (*s.invInertia * rel.cross(d * s.linearFactor)) * s.angularFactor;
+    inverseMass = d.dot(linear) + arm.dot(angular);
+    offset = s.dv.dot(d) + s.dw.dot(arm) - groundVelocity.dot(d);
+  }
+  // The contact's slip speed along dir at the end of the step, were nothing else to push.
+  float Slip(const BodyState& s) const { return s.v.dot(dir) + s.w.dot(arm) + offset; }
+  void Push(BodyState& s, float impulse) const {
+    s.v += linear * impulse;
+    s.w += angular * impulse;
+  }
+};
+
+// One tyre's working values for the passes of a step.
+struct Tyre {
+  WheelCollider* w;
+  btRigidBody* ground;  // dynamic ground body, pushed back
+  btVector3 at;
+  Axis side, fwd;
+  float maxSideways, maxForward;  // N s this step
+  float give;                     // N s per m/s of sideways slip; 0: sticks
+  float radius, inertia, brake, spun;
+  float ps, pf;  // impulses applied so far
+  float spin;
+};
+
+}  // namespace
+
 void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
   btRigidBody& rb = *body.body;
   if (!rb.isActive()) {
@@ -112,28 +195,17 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     }
     rb.activate(true);
   }
-  // What the rest of this step adds to the body: gravity and the forces game code applied.
-  const btVector3 dv = (rb.getTotalForce() * rb.getInvMass() + rb.getGravity() * rb.getLinearFactor()) * dt;
-  const btVector3 dw = rb.getInvInertiaTensorWorld() * rb.getTotalTorque() * dt;
-  auto predicted = [&](const btVector3& rel) {
-    return rb.getLinearVelocity() + dv + (rb.getAngularVelocity() + dw).cross(rel);
-  };
-  auto groundVelocity = [](const ColliderProxy* ground, const btVector3& at) {
-    if (!ground || !ground->body) return btVector3(0, 0, 0);
-    const btRigidBody& g = *ground->body->body;
-    return g.getVelocityInLocalPoint(at - g.getCenterOfMassPosition());
-  };
-  auto dynamicGround = [](const ColliderProxy* ground) -> btRigidBody* {
-    return ground && ground->body && !ground->body->kinematic ? ground->body->body.get() : nullptr;
-  };
+  BodyState state(rb, dt);
+  const btTransform bodyPose = body.ObjectPose();
 
-  // Suspension of every wheel first, so that each tyre sees the body as all springs left it.
+  // Suspension of every wheel, each worked out from the same state and applied together:
+  // applied one by one, each spring would see the others' push and the order of the wheels
+  // would tilt the car.
   for (WheelCollider* wp : body.wheels) {
     WheelCollider& w = *wp;
-    const Transform& t = w.transform();
-    const Quat rot = t.rotation();
-    const Vec3 up = rot * Vec3::Up();
-    const Vec3 top = t.position() + rot * w.center;
+    const btTransform pose = bodyPose * w.proxy_->inBody;
+    const btVector3 up = pose.getBasis().getColumn(1);
+    const btVector3 top = pose(Bt(w.center));
     const float travel = std::max(w.suspensionDistance, 0.0f);
     const float radius = std::max(w.radius, 1e-3f);
     const float reach = travel + radius;
@@ -141,10 +213,9 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     RayFilter filter;
     filter.triggers = false;
     filter.ignore = &body;
-    filter.meetsLayer = Impl::LayerOf(w.gameObject());
+    filter.meetsLayer = w.proxy_->layer;
     RayResult hit;
-    const btVector3 from = Bt(top), upBt = Bt(up);
-    if (!impl.CastRay(from, from - upBt * reach, filter, hit)) {
+    if (!impl.CastRay(top, top - up * reach, filter, hit)) {
       w.grounded_ = false;
       w.extension_ = travel;
       w.load_ = 0;
@@ -156,10 +227,10 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     const float dist = hit.fraction * reach;
     const float compression = travel - (dist - radius);  // beyond `travel`: pressed past the stop
     w.extension_ = std::clamp(dist - radius, 0.0f, travel);
-    const btVector3 forcePoint = hit.point + upBt * w.forceAppPointDistance;
-    const btVector3 rel = forcePoint - rb.getCenterOfMassPosition();
-    const float rate = -(rb.getVelocityInLocalPoint(rel) - groundVelocity(hit.collider, hit.point)).dot(upBt);
-    const float kUp = rb.computeImpulseDenominator(forcePoint, upBt);
+    const btVector3 at = hit.point + up * w.forceAppPointDistance;
+    const btVector3 rel = at - state.com;
+    const float rate = -(state.PointVelocity(rel) - GroundVelocity(hit.collider, hit.point)).dot(up);
+    const float kUp = state.InverseMass(rel, up);
 
     const JointSpring& s = w.suspensionSpring;
     float spring = s.spring * (compression - std::clamp(s.targetPosition, 0.0f, 1.0f) * travel);
@@ -172,11 +243,11 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
       if (left > 0) impulse += left / kUp;
     }
 
-    float prevForward = w.grounded_ ? w.hit_.forwardSlip : 0.0f;
-    float prevSideways = w.grounded_ ? w.hit_.sidewaysSlip : 0.0f;
+    const float prevForward = w.grounded_ ? w.hit_.forwardSlip : 0.0f;
+    const float prevSideways = w.grounded_ ? w.hit_.sidewaysSlip : 0.0f;
     w.grounded_ = true;
     w.load_ = impulse / dt;
-    w.forcePoint_ = V3(forcePoint);
+    w.forcePoint_ = V3(at);
     w.hit_.point = V3(hit.point);
     w.hit_.normal = V3(hit.normal);
     w.hit_.force = w.load_;
@@ -185,13 +256,12 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     w.hitCollider_ = hit.collider->collider;
     w.ground_ = hit.collider;
   }
-  // Applied together, each worked out from the same state: applied one by one, each spring
-  // would see the others' push and the order of the wheels would tilt the car.
   for (WheelCollider* w : body.wheels) {
     if (!w->grounded_) continue;
-    const btVector3 at = Bt(w->forcePoint_), impulse = Bt(w->transform().rotation() * Vec3::Up()) * (w->load_ * dt);
-    rb.applyImpulse(impulse, at - rb.getCenterOfMassPosition());
-    if (btRigidBody* g = dynamicGround(w->ground_)) {
+    const btVector3 up = bodyPose.getBasis() * w->proxy_->inBody.getBasis().getColumn(1);
+    const btVector3 at = Bt(w->forcePoint_), impulse = up * (w->load_ * dt);
+    state.Push(impulse, at - state.com);
+    if (btRigidBody* g = DynamicGround(w->ground_)) {
       g->applyImpulse(-impulse, Bt(w->hit_.point) - g->getCenterOfMassPosition());
       g->activate(true);
     }
@@ -200,17 +270,6 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
   // Tyres. Each tyre's impulses are solved against the body as the others left it, round all
   // the wheels a few times, in alternating order, so that no wheel gets the last word (solved
   // once in a fixed order, the first wheel's push would steer the car a little every step).
-  struct Tyre {
-    WheelCollider* w;
-    btRigidBody* ground;  // dynamic ground body, pushed back
-    btVector3 fwd, side, at, rel;
-    float ks, kf;                 // inverse masses along side and heading at the contact
-    float maxSideways, maxForward;  // N s this step
-    float give;                     // N s per m/s of sideways slip; 0: sticks
-    float radius, inertia, brake, spun;
-    float ps = 0, pf = 0;           // impulses applied so far
-    float spin = 0;
-  };
   Tyre tyres[kMaxTyres];
   int count = 0;
   for (WheelCollider* wp : body.wheels) {
@@ -219,9 +278,9 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     const float inertia = std::max(0.5f * w.mass * radius * radius, 1e-4f);  // a disc
     const float B = std::max(w.brakeTorque, 0.0f) * dt;
     const float spun = w.spin_ + (w.motorTorque - w.wheelDampingRate * w.spin_) * dt / inertia;
-    const Quat rot = w.transform().rotation();
     const btVector3 n = Bt(w.hit_.normal);
-    const btVector3 heading = Bt(rot * Quat::AngleAxis(w.steerAngle, Vec3::Up()) * Vec3::Forward());
+    const btVector3 heading = bodyPose.getBasis() * (w.proxy_->inBody.getBasis() *
+                                                     Bt(Quat::AngleAxis(w.steerAngle, Vec3::Up()) * Vec3::Forward()));
     btVector3 fwd = heading - n * heading.dot(n);
     if (!w.grounded_ || fwd.length2() < 1e-8f || count == kMaxTyres) {  // in the air, or on a wall
       w.spin_ = spun > 0 ? std::max(spun - B / inertia, 0.0f) : std::min(spun + B / inertia, 0.0f);
@@ -231,16 +290,15 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     }
     Tyre& t = tyres[count++];
     t.w = &w;
-    t.ground = dynamicGround(w.ground_);
-    t.fwd = fwd.normalized();
-    t.side = n.cross(t.fwd);  // to the wheel's right
+    t.ground = DynamicGround(w.ground_);
     t.at = Bt(w.forcePoint_);
-    t.rel = t.at - rb.getCenterOfMassPosition();
-    t.ks = rb.computeImpulseDenominator(t.at, t.side);
-    t.kf = rb.computeImpulseDenominator(t.at, t.fwd);
+    const btVector3 rel = t.at - state.com, groundVelocity = GroundVelocity(w.ground_, t.at);
+    fwd.normalize();
+    t.fwd.Set(state, fwd, rel, groundVelocity);
+    t.side.Set(state, n.cross(fwd), rel, groundVelocity);  // to the wheel's right
     if (t.ground) {
-      t.ks += t.ground->computeImpulseDenominator(t.at, t.side);
-      t.kf += t.ground->computeImpulseDenominator(t.at, t.fwd);
+      t.side.inverseMass += t.ground->computeImpulseDenominator(t.at, t.side.dir);
+      t.fwd.inverseMass += t.ground->computeImpulseDenominator(t.at, t.fwd.dir);
     }
     // Grip limits from the slip the tyre had in the last step (WheelCollider.h).
     const float loadImpulse = w.load_ * dt / kGripPerFrictionCoefficient;
@@ -250,8 +308,7 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     // so that four tyres share a turn between them (rigid, the front wheels' two headings would
     // fight and one would take the whole turn). Standing still it sticks: a parked car
     // does not creep.
-    const btVector3 across = predicted(t.rel) - groundVelocity(w.ground_, t.at);
-    const float crossing = (across - n * across.dot(n)).length();
+    const float crossing = std::hypot(t.side.Slip(state), t.fwd.Slip(state));
     const WheelFrictionCurve& sc = w.sidewaysFriction;
     t.give = crossing < kStandingSpeed || sc.extremumSlip <= 0
                  ? 0.0f
@@ -261,50 +318,48 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     t.brake = B;
     t.spun = spun;
     t.spin = spun;
-  }
-  auto push = [&](Tyre& t, const btVector3& impulse) {
-    rb.applyImpulse(impulse, t.rel);
-    if (t.ground) t.ground->applyImpulse(-impulse, t.at - t.ground->getCenterOfMassPosition());
-  };
-  auto slip = [&](const Tyre& t, const btVector3& dir) {
-    return (predicted(t.rel) - groundVelocity(t.w->ground_, t.at)).dot(dir);
-  };
-  // Start from the last step's pushes, which a car going steadily repeats: the passes then only
-  // correct what changed.
-  for (int k = 0; k < count; ++k) {
-    Tyre& t = tyres[k];
-    t.ps = std::clamp(t.w->lastSideways_, -t.maxSideways, t.maxSideways);
-    t.pf = std::clamp(t.w->lastForward_, -t.maxForward, t.maxForward);
-    push(t, t.side * t.ps + t.fwd * t.pf);
+    // Start from the last step's pushes, which a car going steadily repeats: the passes then
+    // only correct what changed.
+    t.ps = std::clamp(w.lastSideways_, -t.maxSideways, t.maxSideways);
+    t.pf = std::clamp(w.lastForward_, -t.maxForward, t.maxForward);
+    t.side.Push(state, t.ps);
+    t.fwd.Push(state, t.pf);
   }
   for (int pass = 0; pass < kTyrePasses; ++pass) {
     for (int k = 0; k < count; ++k) {
       Tyre& t = tyres[pass % 2 ? count - 1 - k : k];
-      // The slip as if this tyre had not pushed yet, then its whole push again.
-      // Implicit in the slip it leaves: P = -give (vs + ks P).
-      const float vs = slip(t, t.side) - t.ks * t.ps;
-      const float want = t.give > 0 ? -vs * t.give / (1 + t.give * t.ks) : -vs / t.ks;
+      // The slip as if this tyre had not pushed yet, then its whole push again. Sideways the
+      // push is implicit in the slip it leaves: P = -give (vs + ks P).
+      const float ks = t.side.inverseMass, kf = t.fwd.inverseMass;
+      const float vs = t.side.Slip(state) - ks * t.ps;
+      const float want = t.give > 0 ? -vs * t.give / (1 + t.give * ks) : -vs / ks;
       const float ps = std::clamp(want, -t.maxSideways, t.maxSideways);
-      push(t, t.side * (ps - t.ps));
+      t.side.Push(state, ps - t.ps);
       t.ps = ps;
-      const float vf = slip(t, t.fwd) - t.kf * t.pf;
-      ForwardResult f = SolveForward(vf, t.kf, t.radius, t.inertia, t.spun, t.brake, t.maxForward);
-      push(t, t.fwd * (f.impulse - t.pf));
+      const float vf = t.fwd.Slip(state) - kf * t.pf;
+      ForwardResult f = SolveForward(vf, kf, t.radius, t.inertia, t.spun, t.brake, t.maxForward);
+      t.fwd.Push(state, f.impulse - t.pf);
       t.pf = f.impulse;
       t.spin = f.spin;
     }
   }
+  rb.setLinearVelocity(state.v);
+  rb.setAngularVelocity(state.w);
   for (int k = 0; k < count; ++k) {
     Tyre& t = tyres[k];
     WheelCollider& w = *t.w;
+    if (t.ground) {
+      t.ground->applyImpulse(-(t.side.dir * t.ps + t.fwd.dir * t.pf), t.at - t.ground->getCenterOfMassPosition());
+      t.ground->activate(true);
+    }
     w.spin_ = t.spin;
     w.lastSideways_ = t.ps;
     w.lastForward_ = t.pf;
     w.spinAngle_ = std::fmod(w.spinAngle_ + w.spin_ * dt * Mathf::Rad2Deg, 360.0f);
-    w.hit_.forwardDir = V3(t.fwd);
-    w.hit_.sidewaysDir = V3(t.side);
-    w.hit_.forwardSlip = slip(t, t.fwd) - t.radius * t.spin;
-    w.hit_.sidewaysSlip = slip(t, t.side);
+    w.hit_.forwardDir = V3(t.fwd.dir);
+    w.hit_.sidewaysDir = V3(t.side.dir);
+    w.hit_.forwardSlip = t.fwd.Slip(state) - t.radius * t.spin;
+    w.hit_.sidewaysSlip = t.side.Slip(state);
   }
 }
 

@@ -14,23 +14,25 @@
 // within the step, and a wheel pressed beyond its travel stops the body dead there.
 //
 // Tyre. Slip is measured as contact slip speed (m/s): forward, the ground speed along the
-// wheel's heading minus the rim speed (rpm as m/s: negative while the wheel spins up, positive
-// while it locks); sideways, the ground speed across it. A friction curve turns the slip of the
-// last step into grip, and grip into a force limit:
-//   limit (N) = curve(|slip|) * stiffness / 300 * F,
+// wheel's heading minus the rim speed (negative while the wheel spins up, positive while it
+// locks); sideways, the ground speed across it. A friction curve turns the slip of the last
+// step into grip, and grip into a force limit:
+//   limit (N) = curve(|slip|) / 300 * F,
 // so a curve value of 300 is a friction coefficient of 1: the tyre can push as hard as the load
 // on it. With the values the game's cars use (extremum 300 at slip 1, asymptote 150 at slip 2)
-// a car grips up to about 1 g and, once sliding faster than 2 m/s, 0.5 g; the floors of 100/50
-// give 0.33/0.17 g, where it slides at once; the standing values 2500/1250 (8.3/4.2 g) pin a
-// parked car wherever its brakes or its sideways grip can act.
-// Within the limit the tyre sticks: it takes whatever force cancels the slip this step (against
-// gravity too, so a car standing on a slope does not creep) — the rising part of the curve,
-// the tyre's own give, is taken as stiff. Past the limit it slides with the limit's force.
-// Forward, the force also turns the wheel: motor torque spins it up, brake torque (a limit,
-// like the grip) holds it still or slows it, and rim and ground are solved together, so a wheel
-// both braked and gripping stops the car as far as either allows. Forward and sideways limits
-// are independent. Curves, torques and the steer angle are read every fixed step, so changes
-// take effect in the next one.
+// a 1,500 kg car corners at about 0.8 g and, once sliding faster than 2 m/s, holds 0.5 g; the
+// floors of 100/50 give at most 0.33/0.17 g, where it slides; the standing values 2500/1250
+// (8.3/4.2 g) pin a parked car wherever its brakes or its sideways grip can act.
+// Within the limit, sideways, the tyre gives like a spring on the curve's rising part:
+//   force = extremumValue / extremumSlip / 300 * F * slip,
+// solved for the slip it leaves at the end of the step, so four tyres share a turn as real
+// ones do; a wheel whose contact crosses the ground slower than 0.2 m/s sticks instead, so a
+// parked car does not creep. Forward, the tyre sticks up to the limit and the wheel turns:
+// motor torque spins it up, brake torque (a limit, like the grip) holds it still or slows it,
+// and rim and ground are solved together, so a wheel both braked and gripping stops the car as
+// far as either allows. Past the limit the tyre slides with the limit's force. Forward and
+// sideways limits are independent. Curves, torques and the steer angle are read every fixed
+// step, so changes take effect in the next one.
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
 

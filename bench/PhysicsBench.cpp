@@ -1,0 +1,251 @@
+// Our ray-cast wheels against Bullet's own ray-cast vehicle: the same cars (1,500 kg, four
+// wheels, a box body) driving circles on the same 8,000-triangle arena floor inside four
+// walls, in worlds side by side. One iteration is one fixed step of 0.02 s of the whole world
+// (for ours everything Physics::FixedStep does: moved transforms, wheels, Bullet's step,
+// contact events and poses written back); the car inputs are set every step on both sides.
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Ratios.h"
+#include "platform/core/World.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/render/Mesh.h"
+
+namespace dw {
+namespace {
+
+constexpr float kDt = 0.02f;           // s
+constexpr float kArenaX = 220, kArenaZ = 120;  // m
+constexpr int kCellsX = 80, kCellsZ = 50;      // 2 triangles a cell: 8,000
+constexpr float kMass = 1500;          // kg
+constexpr float kRadius = 0.35f;       // m
+constexpr float kSpeed = 5;            // m/s, each car's cruise
+constexpr float kSteer = 20;           // degrees: circles of about 7 m, at 0.35 g
+
+float Height(float x, float z) { return 0.05f * std::sin(x / 7.0f) * std::cos(z / 9.0f); }
+
+struct Floor {
+  std::vector<Vec3> vertices;
+  std::vector<uint32_t> triangles;
+  Floor() {
+    for (int j = 0; j <= kCellsZ; ++j)
+      for (int i = 0; i <= kCellsX; ++i) {
+        float x = -kArenaX / 2 + kArenaX * i / kCellsX, z = -kArenaZ / 2 + kArenaZ * j / kCellsZ;
+        vertices.push_back({x, Height(x, z), z});
+      }
+    for (int j = 0; j < kCellsZ; ++j)
+      for (int i = 0; i < kCellsX; ++i) {
+        uint32_t a = j * (kCellsX + 1) + i, b = a + 1, c = a + kCellsX + 1, d = c + 1;
+        triangles.insert(triangles.end(), {a, c, b, b, c, d});
+      }
+  }
+};
+
+// The walls: centre and half size.
+struct Wall {
+  Vec3 center, half;
+};
+const Wall kWalls[] = {{{0, 1, kArenaZ / 2 + 0.5f}, {kArenaX / 2, 1, 0.5f}},
+                       {{0, 1, -kArenaZ / 2 - 0.5f}, {kArenaX / 2, 1, 0.5f}},
+                       {{kArenaX / 2 + 0.5f, 1, 0}, {0.5f, 1, kArenaZ / 2}},
+                       {{-kArenaX / 2 - 0.5f, 1, 0}, {0.5f, 1, kArenaZ / 2}}};
+
+// Cars on a grid, 20 m apart: each circle stays clear of the others and of the walls.
+Vec3 Start(int i) { return {-100.0f + 20.0f * (i % 10), 0.45f, -40.0f + 20.0f * (i / 10)}; }
+
+const Vec3 kWheelAt[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
+
+float Throttle(float speed) { return std::fmax(-1.0f, std::fmin(1.0f, (kSpeed - speed) * 0.5f)); }
+
+// ---- ours ------------------------------------------------------------------------------------
+
+struct OurArena {
+  World world;
+  Physics& physics = world.service<Physics>();
+  struct Car {
+    Rigidbody* body;
+    WheelCollider* wheels[4];
+  };
+  std::vector<Car> cars;
+
+  explicit OurArena(int count) {
+    Floor f;
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(f.vertices);
+    mesh->SetTriangles(f.triangles);
+    world.CreateObject("floor").AddComponent<MeshCollider>().SetSharedMesh(mesh);
+    for (const Wall& w : kWalls) {
+      GameObject& g = world.CreateObject("wall");
+      g.transform().SetPosition(w.center);
+      g.AddComponent<BoxCollider>().SetSize(w.half * 2);
+    }
+    for (int i = 0; i < count; ++i) {
+      GameObject& g = world.CreateObject("car");
+      g.transform().SetPosition(Start(i));
+      Car c;
+      c.body = &g.AddComponent<Rigidbody>();
+      c.body->SetMass(kMass);
+      auto& box = g.AddComponent<BoxCollider>();
+      box.SetCenter({0, 0.25f, 0});
+      box.SetSize({1.7f, 0.5f, 4.0f});
+      for (int k = 0; k < 4; ++k) {
+        GameObject& wg = world.CreateObject("wheel", &g.transform());
+        wg.transform().SetLocalPosition(kWheelAt[k]);
+        WheelCollider& w = wg.AddComponent<WheelCollider>();
+        w.radius = kRadius;
+        w.suspensionDistance = 0.2f;
+        w.suspensionSpring = {50000, 4500, 0.5f};
+        c.wheels[k] = &w;
+      }
+      cars.push_back(c);
+    }
+  }
+  void Step() {
+    for (Car& c : cars) {
+      float torque = 600 * Throttle(Vec3::Dot(c.body->velocity(), c.body->rotation() * Vec3::Forward()));
+      for (int k = 0; k < 4; ++k) {
+        c.wheels[k]->motorTorque = torque;
+        c.wheels[k]->steerAngle = k < 2 ? kSteer : 0;
+      }
+    }
+    physics.FixedStep(kDt);
+  }
+  float MeanSpeed() const {
+    float s = 0;
+    for (const Car& c : cars) s += c.body->velocity().Magnitude();
+    return s / cars.size();
+  }
+};
+
+// ---- Bullet's --------------------------------------------------------------------------------
+
+struct BulletArena {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btDefaultVehicleRaycaster raycaster{&world};
+  Floor floor;
+  std::vector<int> indices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshData;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btRigidBody>> statics;
+  std::vector<std::unique_ptr<btRigidBody>> chassis;
+  std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+
+  explicit BulletArena(int count) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    indices.assign(floor.triangles.begin(), floor.triangles.end());
+    meshData = std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(indices.size() / 3), indices.data(),
+                                                            3 * sizeof(int), static_cast<int>(floor.vertices.size()),
+                                                            &floor.vertices[0].x, sizeof(Vec3));
+    AddStatic(std::make_unique<btBvhTriangleMeshShape>(meshData.get(), true), btVector3(0, 0, 0));
+    for (const Wall& w : kWalls)
+      AddStatic(std::make_unique<btBoxShape>(btVector3(w.half.x, w.half.y, w.half.z)),
+                btVector3(w.center.x, w.center.y, w.center.z));
+
+    auto box = std::make_unique<btBoxShape>(btVector3(0.85f, 0.25f, 2.0f));
+    auto compound = std::make_unique<btCompoundShape>();
+    compound->addChildShape(btTransform::getIdentity(), box.get());
+    btVector3 inertia;
+    compound->calculateLocalInertia(kMass, inertia);
+    btRaycastVehicle::btVehicleTuning tuning;
+    tuning.m_suspensionStiffness = 50000 / kMass;  // Bullet's spring is per kilogram of chassis
+    tuning.m_suspensionDamping = 4500 / kMass;
+    tuning.m_suspensionCompression = 4500 / kMass;
+    tuning.m_maxSuspensionTravelCm = 20;
+    tuning.m_frictionSlip = 1.0f;
+    for (int i = 0; i < count; ++i) {
+      Vec3 s = Start(i) + Vec3{0, 0.25f, 0};  // the body's origin is its centre of mass
+      btRigidBody::btRigidBodyConstructionInfo info(kMass, nullptr, compound.get(), inertia);
+      auto body = std::make_unique<btRigidBody>(info);
+      body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(s.x, s.y, s.z)));
+      body->setActivationState(DISABLE_DEACTIVATION);
+      world.addRigidBody(body.get());
+      auto v = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
+      v->setCoordinateSystem(0, 1, 2);
+      for (int k = 0; k < 4; ++k) {
+        // Mounted just inside the body: a ray from its very surface would meet the body itself.
+        Vec3 at = kWheelAt[k] - Vec3{0, 0.2f, 0};
+        btWheelInfo& w = v->addWheel(btVector3(at.x, at.y, at.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.2f,
+                                     kRadius, tuning, k < 2);
+        w.m_maxSuspensionForce = 30000;
+      }
+      world.addAction(v.get());
+      chassis.push_back(std::move(body));
+      vehicles.push_back(std::move(v));
+    }
+    shapes.push_back(std::move(box));
+    shapes.push_back(std::move(compound));
+  }
+  ~BulletArena() {
+    for (auto& v : vehicles) world.removeAction(v.get());
+    for (auto& b : chassis) world.removeRigidBody(b.get());
+    for (auto& o : statics) world.removeRigidBody(o.get());
+  }
+  // Bullet's vehicle stands only on rigid bodies: static ones, of no mass.
+  void AddStatic(std::unique_ptr<btCollisionShape> shape, const btVector3& at) {
+    auto o = std::make_unique<btRigidBody>(0, nullptr, shape.get());
+    o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+    world.addRigidBody(o.get());
+    statics.push_back(std::move(o));
+    shapes.push_back(std::move(shape));
+  }
+  void Step() {
+    for (auto& v : vehicles) {
+      float force = 600 / kRadius * Throttle(v->getCurrentSpeedKmHour() / 3.6f);
+      for (int k = 0; k < 4; ++k) v->applyEngineForce(force, k);
+      for (int k = 0; k < 2; ++k) v->setSteeringValue(kSteer * SIMD_PI / 180, k);
+    }
+    world.stepSimulation(kDt, 0);
+  }
+  float MeanSpeed() const {
+    float s = 0;
+    for (auto& b : chassis) s += b->getLinearVelocity().length();
+    return s / chassis.size();
+  }
+};
+
+template <class Arena>
+void RunCars(benchmark::State& state, const char* label) {
+  const int count = static_cast<int>(state.range(0));
+  Arena arena(count);
+  for (int i = 0; i < 150; ++i) arena.Step();  // settled on the springs and up to speed
+  auto start = std::chrono::steady_clock::now();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    arena.Step();
+    ++steps;
+  }
+  double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / steps;
+  if (arena.MeanSpeed() < 0.5f * kSpeed) state.SkipWithError("the cars are not driving");
+  state.counters["cars"] = count;
+  state.counters["m/s"] = arena.MeanSpeed();
+  bench::ReportFigure(std::string(label) + ", " + std::to_string(count) + " cars, per fixed step", us, "us");
+}
+
+void BM_WheelColliderCars(benchmark::State& state) { RunCars<OurArena>(state, "wheel colliders"); }
+void BM_RaycastVehicleCars(benchmark::State& state) { RunCars<BulletArena>(state, "btRaycastVehicle"); }
+BENCHMARK(BM_WheelColliderCars)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+BENCHMARK(BM_RaycastVehicleCars)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+
+const bool kRatios =
+    bench::AddRatio("physics step, 5 cars: wheel colliders / btRaycastVehicle", "BM_WheelColliderCars/5/min_time:0.300",
+                    "BM_RaycastVehicleCars/5/min_time:0.300", 1.0) &&
+    bench::AddRatio("physics step, 50 cars: wheel colliders / btRaycastVehicle", "BM_WheelColliderCars/50/min_time:0.300",
+                    "BM_RaycastVehicleCars/50/min_time:0.300", 1.0);
+
+}  // namespace
+}  // namespace dw
