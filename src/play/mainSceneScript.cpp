@@ -59,7 +59,9 @@ void mainSceneScript::Start() {
     }
   }
 
-  if (camera)
+  // An arena started straight from the command line has no stored distance: reading the
+  // absent key's 0 would clip the whole view away, so the scene's own far plane stays.
+  if (camera && prefs.HasKey(keys::kCameraFar))
     if (Camera* cam = camera->GetComponentInChildren<Camera>()) cam->farClipPlane = prefs.GetFloat(keys::kCameraFar);
 
   if (isMultiplayer == 0) SpawnSinglePlayer();
