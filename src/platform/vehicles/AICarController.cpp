@@ -21,6 +21,14 @@ constexpr float kGroundNormalY = 0.6f;
 constexpr float kStuckSpeed = 2.0f;
 // Brakes go on only above this speed (km/h): braking at a standstill would select reverse.
 constexpr float kBrakeFloor = 5.0f;
+// m ahead along the way to the aim that the steering points at.
+constexpr float kSteerAhead = 8.0f;
+// s the car keeps to its side of an obstacle after the straight ray last saw it, at least;
+// and until the point it saw is this far behind the car's middle (m).
+constexpr float kAvoidHold = 1.0f;
+constexpr float kPassedBehind = 3.0f;
+// m ahead of the car's middle where an obstacle being passed counts as level with the nose.
+constexpr float kAbeam = 2.5f;
 
 // Horizontal angle (degrees, positive to the right) of a point in the car's frame.
 float Bearing(Vec3 local) { return std::atan2(local.x, local.z) * Mathf::Rad2Deg; }
@@ -83,6 +91,7 @@ void AICarController::Sense() {
     auto hit = physics.Raycast(from, dir, s.length, Physics::kDefaultRaycastLayers, QueryTriggers::Ignore);
     if (!hit || hit->normal.y > kGroundNormalY || (own && hit->rigidbody == own)) continue;
     closeness_[r] = 1.0f - hit->distance / s.length;
+    if (r == kForward) forwardHit_ = hit->point;
   }
   obstacleAhead = closeness_[kForward] > 0;
 }
@@ -102,39 +111,67 @@ void AICarController::Drive(float dt) {
     if (t.InverseTransformPoint(path.Position(currentWaypoint)).z < 0) currentWaypoint = (currentWaypoint + 1) % n;
   }
   currentWaypoint %= n;
-  if (flat(path.Position(currentWaypoint) - pos).Magnitude() < nextWaypointPassRadius) {
+  // Passed: within the radius, or near and already behind (a car that went round something
+  // may miss the radius, and turning back for it would be worse).
+  const Vec3 wp = path.Position(currentWaypoint);
+  const float wpDistance = flat(wp - pos).Magnitude();
+  if (wpDistance < nextWaypointPassRadius ||
+      (wpDistance < 3.0f * nextWaypointPassRadius && t.InverseTransformPoint(wp).z < 0)) {
     currentWaypoint = (currentWaypoint + 1) % n;
     if (currentWaypoint == 0) ++lap;
   }
   const Vec3 aim = path.Position(currentWaypoint);
   const Vec3 after = path.Position(currentWaypoint + 1);
 
-  // Steering towards the aim: its bearing as a fraction of what the wheels can turn now.
-  const float bearing = Bearing(t.InverseTransformPoint(aim));
+  // Where to steer: a point `kSteerAhead` metres along the way to the aim. While the car is
+  // going round something, that point is moved aside by avoidOffset, so the car keeps clear
+  // of the thing until its rays have lost it, rather than turning back into it as soon as
+  // its nose is past.
   const float limit = std::max(1.0f, c->SteerLimit(c->speed));
-  float steer = Mathf::Clamp(bearing / limit, -1.0f, 1.0f);
-
-  // Avoidance: each angled ray pushes away from its side by how near its hit is; the straight
-  // ray turns towards the side whose rays see less (the aim's side when they see the same).
   const float leftSeen = closeness_[kTightLeft] + closeness_[kWideLeft] + closeness_[kSideLeft];
   const float rightSeen = closeness_[kTightRight] + closeness_[kWideRight] + closeness_[kSideRight];
-  float avoid = (closeness_[kTightLeft] + closeness_[kWideLeft] + 0.5f * closeness_[kSideLeft]) -
-                (closeness_[kTightRight] + closeness_[kWideRight] + 0.5f * closeness_[kSideRight]);
+  const Vec3 toAim = flat(aim - pos);
+  const float bearing = Bearing(t.InverseTransformPoint(aim));
   if (closeness_[kForward] > 0) {
-    float side = leftSeen == rightSeen ? (bearing >= 0 ? 1.0f : -1.0f) : (leftSeen > rightSeen ? 1.0f : -1.0f);
-    avoid += side * (0.5f + closeness_[kForward]);
+    if (avoidSide_ == 0)  // to the freer side; to the aim's side when both look alike
+      avoidSide_ = std::fabs(leftSeen - rightSeen) > 0.05f ? (leftSeen > rightSeen ? 1.0f : -1.0f)
+                                                           : (bearing >= 0 ? 1.0f : -1.0f);
+    avoidPoint_ = forwardHit_;
+    avoidFor_ = kAvoidHold;
   }
-  // Something seen outweighs the aim: blend from the aim's steering to the avoiding one.
-  const float weight = Mathf::Clamp01(std::fabs(avoid));
-  steer = Mathf::Clamp(Mathf::LerpUnclamped(steer, Mathf::Clamp(avoid, -1.0f, 1.0f), weight), -1.0f, 1.0f);
+  avoidFor_ -= dt;
+  // Not past it yet (the rays lose it beside the nose), and not left far away either.
+  const Vec3 avoidLocal = t.InverseTransformPoint(avoidPoint_);
+  const bool passing = avoidLocal.z > -kPassedBehind && flat(avoidLocal).Magnitude() < 2.0f * forwardRayLength;
+  if (avoidFor_ <= 0 && !passing) avoidSide_ = 0;
+  // Round an obstacle: aim avoidOffset to the chosen side of the point the straight ray saw;
+  // once that point is level with the nose, steer for the way again but never back towards
+  // the obstacle's side until it is behind.
+  float steer;
+  if (avoidSide_ != 0 && avoidLocal.z > kAbeam) {
+    const Vec3 dir = flat(avoidPoint_ - pos).Normalized();
+    const Vec3 across(dir.z, 0, -dir.x);  // to the right, seen from the car
+    const Vec3 at = avoidPoint_ + across * (avoidSide_ * avoidOffset);
+    steer = Mathf::Clamp(Bearing(t.InverseTransformPoint(Vec3(at.x, pos.y, at.z))) / limit, -1.0f, 1.0f);
+  } else {
+    const Vec3 at = pos + toAim.Normalized() * kSteerAhead;
+    steer = Mathf::Clamp(Bearing(t.InverseTransformPoint(Vec3(at.x, pos.y, at.z))) / limit, -1.0f, 1.0f);
+    if (avoidSide_ > 0) steer = std::max(steer, 0.0f);
+    if (avoidSide_ < 0) steer = std::min(steer, 0.0f);
+  }
+  // Walls and cars at an angle: each angled ray pushes away from its side by how near its
+  // hit is.
+  const float push = (closeness_[kTightLeft] + closeness_[kWideLeft] + 0.5f * closeness_[kSideLeft]) -
+                     (closeness_[kTightRight] + closeness_[kWideRight] + 0.5f * closeness_[kSideRight]);
+  steer = Mathf::Clamp(steer + 0.5f * push, -1.0f, 1.0f);
 
   // Target speed: the limit, lowered for the bend at the aim (more the sharper, once the car is
   // within two seconds of it), for the aim lying off the nose, and for obstacles ahead.
   const float top = limitSpeed ? maximumSpeed : c->maxSpeed;
-  const float toAim = flat(aim - pos).Magnitude();
-  const float bend = Vec3::Angle(flat(aim - pos), flat(after - aim));
+  const float aimDistance = toAim.Magnitude();
+  const float bend = Vec3::Angle(toAim, flat(after - aim));
   const float lookahead = std::max(2.0f * nextWaypointPassRadius, c->speed / 3.6f * 2.0f);
-  const float near = Mathf::Clamp01(1.0f - (toAim - nextWaypointPassRadius) / lookahead);
+  const float near = Mathf::Clamp01(1.0f - (aimDistance - nextWaypointPassRadius) / lookahead);
   const float turn = std::max(bend * near, std::fabs(bearing)) / 90.0f;
   float target = top * Mathf::Lerp(1.0f, cornerSpeedFactor, turn);
   if (turn > 1.0f) target *= std::max(0.5f, 1.0f / turn);

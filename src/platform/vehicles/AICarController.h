@@ -39,6 +39,7 @@ class AICarController : public Behaviour {
   bool smoothedSteer = true;
   float steerRate = 2.5f;          // full locks per second the smoothed steering moves at
   float nextWaypointPassRadius = 5.0f;  // m: nearer than this, the next waypoint is the aim
+  float avoidOffset = 3.5f;        // m aside of its way the car passes what its straight ray saw
   // Speed through a right-angle bend as a fraction of the limit; sharper bends lower still.
   float cornerSpeedFactor = 0.5f;
   float stuckTime = 2.0f;          // s with gas and no movement before backing off
@@ -74,6 +75,7 @@ class AICarController : public Behaviour {
         .field("smoothedSteer", &AICarController::smoothedSteer)
         .field("steerRate", &AICarController::steerRate)
         .field("nextWaypointPassRadius", &AICarController::nextWaypointPassRadius)
+        .field("avoidOffset", &AICarController::avoidOffset)
         .field("cornerSpeedFactor", &AICarController::cornerSpeedFactor)
         .field("stuckTime", &AICarController::stuckTime)
         .field("reverseTime", &AICarController::reverseTime)
@@ -94,6 +96,10 @@ class AICarController : public Behaviour {
   float stuckFor_ = 0;      // s
   float reversingFor_ = 0;  // s left of backing off
   float steer_ = 0;         // -1..1, what the car was last given
+  float avoidSide_ = 0;     // -1 passing left of an obstacle, 1 right, 0 none
+  float avoidFor_ = 0;      // s left of keeping to that side
+  Vec3 avoidPoint_;         // where the straight ray last saw what is being passed
+  Vec3 forwardHit_;         // the straight ray's last hit
 };
 
 }  // namespace dw
