@@ -53,6 +53,7 @@ std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(Vec3 scale, Vec3& offse
   // Bullet keeps its margin inside a box; a thin box needs a thinner margin.
   float smallest = std::min({half.x, half.y, half.z});
   if (smallest < 2 * shape->getMargin()) shape->setMargin(smallest * 0.5f);
+  shape->initializePolyhedralFeatures();  // whole contact patches against hulls (MeshCollider)
   offset = Vec3::Scale(center_, scale);
   return shape;
 }

@@ -52,6 +52,9 @@ std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(Vec3 scale, Vec3& offs
     hull->recalcLocalAabb();
     hull->optimizeConvexHull();  // keeps only the points on the hull: cheaper support queries
     hull->setMargin(0.01f);
+    // Faces and edges let Bullet clip a whole contact patch against what the hull lands on,
+    // instead of one point a step: bodies settle flat instead of rocking in on a corner.
+    hull->initializePolyhedralFeatures();
     return hull;
   }
   std::vector<uint32_t> tris = mesh_->triangles();

@@ -4,10 +4,12 @@
 // copies what it needs when the mesh is given, so a mesh edited in place changes nothing until
 // it is given again; giving a new mesh (SetSharedMesh) rebuilds the shape at once, and a body
 // keeps its velocity and spin through it. The body's centre of mass follows the new shape
-// unless it was set: read it before and set it back after, if it must stay.
+// unless it was set: read it before and set it back after, if it must stay. Scene data names
+// the mesh as render meshes are named ("sharedMesh": "cube", a path, or a generator).
 #include <memory>
 
 #include "platform/physics/Collider.h"
+#include "platform/render/RenderCodecs.h"
 
 namespace dw {
 
@@ -25,7 +27,7 @@ class MeshCollider : public Collider {
 
   static void Reflect(auto& t) {
     Collider::Reflect(t);
-    t.field("convex", &MeshCollider::convex_);
+    t.field("sharedMesh", &MeshCollider::mesh_).field("convex", &MeshCollider::convex_);
   }
 
  protected:

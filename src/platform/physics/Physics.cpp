@@ -702,13 +702,16 @@ void Impl::Deliver(const Event& e) {
 // ---- the step --------------------------------------------------------------------------------
 
 void Impl::PickUpMoves(float dt) {
+  // Colliders that must find their body again (re-parented, rescaled): handled after the
+  // loops, which they would otherwise disturb.
+  std::vector<ColliderProxy*> moving;
   for (ColliderProxy* p : statics) {
     GameObject& go = p->collider->gameObject();
     const Transform& t = go.transform();
     if (t.version() != p->seenVersion) {
       p->seenVersion = t.version();
-      if (!SameScale(Abs(t.lossyScale()), p->scale)) {
-        RebuildCollider(*p->collider);
+      if (!SameScale(Abs(t.lossyScale()), p->scale) || FindBody(*p->collider)) {
+        moving.push_back(p);
         continue;
       }
       p->object->setWorldTransform(WorldPoseOf(*p));
@@ -723,7 +726,7 @@ void Impl::PickUpMoves(float dt) {
     BodyProxy& b = *bodies[i];
     btRigidBody& rb = *b.body;
     Transform& t = b.rb->transform();
-    bool placed = false;
+    bool placed = false, reshaped = false;
     if (t.version() != b.writtenVersion) {
       if (!SameScale(Abs(t.lossyScale()), b.scale)) {
         b.scale = Abs(t.lossyScale());
@@ -733,6 +736,7 @@ void Impl::PickUpMoves(float dt) {
           Detach(*p, false);
           Attach(*p, &b, false);
         }
+        reshaped = true;
       }
       btTransform pose = ObjectPoseOf(t) * Translation(b.com);
       rb.setWorldTransform(pose);
@@ -747,19 +751,22 @@ void Impl::PickUpMoves(float dt) {
       rb.setWorldTransform(Pose(b.movePosition, b.moveRotation) * Translation(b.com));
       placed = true;
     }
-    bool reshaped = false;
+    // A collider that moved on the body takes its new place; one moved off it (re-parented)
+    // goes to its new body.
+    auto movedOnBody = [&](ColliderProxy& p) {
+      if (p.collider->transform().version() - t.version() == p.relVersion) return false;
+      p.relVersion = p.collider->transform().version() - t.version();
+      if (FindBody(*p.collider) != &b) {
+        moving.push_back(&p);
+        return false;
+      }
+      p.inBody = InBody(p);
+      return true;
+    };
     for (ColliderProxy* p : b.solids)
-      if (p->collider->transform().version() - t.version() != p->relVersion) {
-        p->inBody = InBody(*p);
-        p->relVersion = p->collider->transform().version() - t.version();
-        reshaped = true;
-      }
+      if (movedOnBody(*p)) reshaped = true;
     for (ColliderProxy* p : b.triggers) {
-      if (p->collider->transform().version() - t.version() != p->relVersion) {
-        p->inBody = InBody(*p);
-        p->relVersion = p->collider->transform().version() - t.version();
-        placed = true;
-      }
+      if (movedOnBody(*p)) placed = true;
       if (int l = LayerOf(p->collider->gameObject()); l != p->layer) {
         p->layer = l;
         Readd(*p->object);
@@ -767,10 +774,7 @@ void Impl::PickUpMoves(float dt) {
     }
     for (WheelCollider* w : b.wheels) {
       ColliderProxy* p = w->proxy_;
-      if (p->collider->transform().version() - t.version() != p->relVersion) {
-        p->inBody = InBody(*p);
-        p->relVersion = p->collider->transform().version() - t.version();
-      }
+      movedOnBody(*p);
       p->layer = LayerOf(p->collider->gameObject());
     }
     if (reshaped) RebuildCompound(b);
@@ -784,6 +788,10 @@ void Impl::PickUpMoves(float dt) {
       if (float d = b.rb->drag_; d > 0) rb.setLinearVelocity(rb.getLinearVelocity() / (1.0f + d * dt));
       if (float d = b.rb->angularDrag_; d > 0) rb.setAngularVelocity(rb.getAngularVelocity() / (1.0f + d * dt));
     }
+  }
+  for (ColliderProxy* p : moving) {
+    Detach(*p, true);
+    Attach(*p, FindBody(*p->collider), true);
   }
 }
 

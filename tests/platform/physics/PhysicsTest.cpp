@@ -26,6 +26,7 @@ TEST(Physics, BodyFallsAndComesToRestOnFloor) {
       // Lying on its side: it rocks on landing and rolls a little before it stops.
       {R"({"type": "CapsuleCollider", "radius": 0.3, "height": 2, "direction": 0})", 0.3f, false},
       {R"({"type": "BoxCollider", "center": [0, 0.5, 0], "size": [2, 1, 2]})", 0.0f, true},  // origin at its base
+      {R"({"type": "MeshCollider", "sharedMesh": "cube"})", 0.5f, true},  // on a body: the cube's hull
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.collider);
