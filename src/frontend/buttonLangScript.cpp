@@ -1,0 +1,18 @@
+#include "frontend/buttonLangScript.h"
+
+#include "platform/core/World.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/ui/UIPanel.h"
+#include "play/PrefKeys.h"
+
+namespace dw {
+
+DW_COMPONENT(buttonLangScript)
+
+void buttonLangScript::OnEnable() {
+  language = GetOrCreateInt(world().service<Prefs>(), keys::kLanguage, 0);
+  if (Transform* child = transform().Find("Text"))
+    if (auto* text = child->gameObject().GetComponent<UIText>()) text->text = buttonText.Get(language);
+}
+
+}  // namespace dw

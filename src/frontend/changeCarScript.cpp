@@ -1,0 +1,455 @@
+#include "frontend/changeCarScript.h"
+
+#include "frontend/circle.h"
+#include "platform/core/Application.h"
+#include "platform/core/Time.h"
+#include "platform/core/World.h"
+#include "platform/gui/AutoResize.h"
+#include "platform/gui/Gui.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/scenes/SceneManager.h"
+#include "platform/ui/ScreenElements.h"
+#include "platform/vehicles/CarCameraRig.h"
+#include "platform/vehicles/CarController.h"
+#include "platform/vehicles/CarNetSync.h"
+#include "play/CarControl.h"
+#include "play/PrefKeys.h"
+
+namespace dw {
+
+DW_COMPONENT(changeCarScript)
+
+namespace {
+
+// Trimmed of blanks and control characters at both ends, inner control characters dropped,
+// at most `limit` characters (UTF-8 code points, never a cut sequence).
+std::string CleanName(const std::string& raw, int limit) {
+  std::string s;
+  for (char ch : raw)
+    if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) s.push_back(ch);
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  s = s.substr(b, s.find_last_not_of(' ') - b + 1);
+  size_t i = 0;
+  for (int n = 0; i < s.size() && n < limit; ++n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  s.resize(i);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::string_view changeCarScript::LicenceFor(int index) {
+  switch (index) {
+    case 1:
+    case 2:
+      return keys::kCargoLicense;
+    case 3:
+    case 4:
+      return keys::kBusLicense;
+    case 5:
+      return keys::kEmergencyLicense;
+    default:
+      return {};
+  }
+}
+
+bool changeCarScript::locked(int index) const {
+  // A car the lock table does not cover is a scene-data slip; it stays locked rather than free.
+  return index < 0 || index >= static_cast<int>(carLocked.size()) || carLocked[static_cast<size_t>(index)] != 0;
+}
+
+int changeCarScript::priceOf(int index) const {
+  return index >= 0 && index < static_cast<int>(carPrices.size()) ? carPrices[static_cast<size_t>(index)] : 0;
+}
+
+void changeCarScript::ReadLockTable() {
+  Prefs& prefs = world().service<Prefs>();
+  if (carLocked.size() < cars.size()) carLocked.resize(cars.size(), 1);
+  for (size_t i = 1; i < carLocked.size(); ++i) {
+    const std::string key = CarOpenKey(static_cast<int>(i));
+    carLocked[i] = prefs.HasKey(key) ? (prefs.GetInt(key) == 0 ? 1 : 0) : 1;
+  }
+}
+
+void changeCarScript::Start() {
+  Prefs& prefs = world().service<Prefs>();
+  scene = GetOrCreateInt(prefs, keys::kScene, 0);
+  GetOrCreateString(prefs, keys::kPlayerName, "player");
+  GetOrCreateInt(prefs, keys::kAdcount, 0);
+  language = GetOrCreateInt(prefs, keys::kLanguage, 0);
+
+  auto& app = world().service<Application>();
+  const int W = app.screenWidth, H = app.screenHeight;
+  if (ScreenText* t = playerMoneyText.get()) {
+    t->pixelOffset = {W / 2.9f, H / 2.03f};
+    t->fontSize = H / 15;
+  }
+
+  playerMoney = GetOrCreateInt(prefs, keys::kPlayerMoney, 0);
+  for (auto key : {keys::kCargoLicense, keys::kBusLicense, keys::kEmergencyLicense}) GetOrCreateInt(prefs, key, 0);
+  if (playerMoneyText) playerMoneyText->text = MoneyText(playerMoney);
+
+  ReadLockTable();
+
+  if (ScreenTexture* t = mainTexture.get()) {
+    t->depth = -8;
+    t->pixelInset = {static_cast<float>(-W / 2), static_cast<float>(-H / 2), static_cast<float>(W), static_cast<float>(H)};
+  }
+
+  ShowCar();
+
+  Random& rnd = world().random();
+  prefs.SetInt(keys::kIsRain, rnd.Range(0, 3));
+  prefs.SetInt(keys::kIsDay, rnd.Range(0, 3));
+
+  for (size_t i = 0; i < tracks.size() && i < trackOpenTexture.size(); ++i)
+    tracks[i].Set(&GuiStyle::normal, GuiStyleState{trackOpenTexture[i], Color::White(), tracks[i].normal.textColor});
+
+  cameraFar = GetOrCreateFloat(prefs, keys::kCameraFar, 100);
+  if (prefs.HasKey(keys::kIsButtons)) {
+    isButtons = prefs.GetInt(keys::kIsButtons) != 0;
+    isGyro = !isButtons;
+  }
+  // The quality chosen in options holds from one run to the next.
+  if (prefs.HasKey(kQualityLevelKey)) QualitySettings::SetQualityLevel(prefs.GetInt(kQualityLevelKey));
+  playerName = prefs.GetString(keys::kPlayerName);
+}
+
+void changeCarScript::Update() {
+  // Licence purchases on the panel change the money too; the read-out follows the store.
+  if (playerMoneyText) playerMoneyText->text = MoneyText(world().service<Prefs>().GetInt(keys::kPlayerMoney));
+}
+
+void changeCarScript::SetCinematic() {
+  if (!mainCamera) return;
+  auto* rig = mainCamera->GetComponentInChildren<CarCameraRig>();
+  if (!rig) rig = mainCamera->GetComponentInParent<CarCameraRig>();
+  if (rig) rig->SetCinematic(true);
+}
+
+void changeCarScript::ShowCar() {
+  if (GameObject* old = currentVhicle.get()) world().Destroy(*old);
+  currentVhicle = nullptr;
+  GameObject* car = world().service<SceneManager>().Instantiate(CarTemplateName(carIndex), transform().position(), transform().rotation());
+  if (!car) return;
+  currentVhicle = car;
+  for (CarNetSync* n : car->GetComponentsInChildren<CarNetSync>(true)) n->SetEnabled(false);
+  // A car on show stands on the turntable: no keys or touches drive it off, gravity does not
+  // drop it through the disc, and the disc turns it.
+  if (auto* cc = car->GetComponent<CarController>()) cc->canControl = false;
+  if (auto* body = car->GetComponent<Rigidbody>()) body->SetKinematic(true);
+  if (circle)
+    if (auto* disc = circle->GetComponent<dw::circle>()) disc->car = car;
+  if (mainCamera) {
+    auto* rig = mainCamera->GetComponentInChildren<CarCameraRig>();
+    if (!rig) rig = mainCamera->GetComponentInParent<CarCameraRig>();
+    if (rig) {
+      rig->SetPlayerCar(*car);
+      rig->SetCinematic(true);
+    }
+  }
+  setCarParameters();
+}
+
+void changeCarScript::setCarParameters() {
+  if (currentVhicle)
+    if (auto* cc = currentVhicle->GetComponent<CarControl>()) cc->human = true;
+}
+
+void changeCarScript::RotateCar() {
+  if (circle) {
+    if (auto* disc = circle->GetComponent<dw::circle>()) {
+      disc->Turn(1);
+      return;
+    }
+    circle->transform().Rotate(Vec3::Up(), 1, Space::World);
+  }
+  if (currentVhicle) currentVhicle->transform().Rotate(Vec3::Up(), 1, Space::World);
+}
+
+void changeCarScript::ShowPanel(int index, bool on) {
+  if (index < 0 || index >= static_cast<int>(scenes.size())) return;
+  if (GameObject* p = scenes[static_cast<size_t>(index)].get()) p->SetActive(on);
+}
+
+void changeCarScript::ShowBackground(bool on) {
+  if (mainTexture) mainTexture->SetEnabled(on);
+}
+
+// ---- operations of the main panel -------------------------------------------------------------
+
+void changeCarScript::StartButtonClick(int mode) {
+  Prefs& prefs = world().service<Prefs>();
+  prefs.SetInt(keys::kIsFreeRide, 0);
+  prefs.SetInt(keys::kIsMultiplayer, mode);
+  isMultiplayer = mode;
+  ShowPanel(scene, false);
+  scene = 1;
+  switchedFrame_ = time().frameCount;
+  SetCinematic();
+  playerMoney = prefs.GetInt(keys::kPlayerMoney);
+  // Licences bought since the garage started open their vehicles: read the open keys again.
+  ReadLockTable();
+}
+
+void changeCarScript::LicensesButtonClick(int) {
+  ShowPanel(scene, false);
+  ShowPanel(1, true);
+}
+
+void changeCarScript::OptionsButtonClick() {
+  ShowPanel(scene, false);
+  scene = 3;
+  switchedFrame_ = time().frameCount;
+}
+
+void changeCarScript::ExitButtonClick() { world().service<Application>().Quit(); }
+
+void changeCarScript::LanguageButtonClick(int lang) {
+  world().service<Prefs>().SetInt(keys::kLanguage, lang);
+  language = lang;
+  // Switching the panel off and on makes every caption on it read the language again.
+  ShowPanel(0, false);
+  ShowPanel(0, true);
+}
+
+void changeCarScript::NameButtonClick() {
+  ShowPanel(scene, false);
+  scene = 5;
+  switchedFrame_ = time().frameCount;
+  playerName = world().service<Prefs>().GetString(keys::kPlayerName);
+}
+
+void changeCarScript::ChampionshipButtonClick() {
+  if (!championshipScene.empty()) world().service<SceneManager>().LoadScene(championshipScene);
+}
+
+void changeCarScript::Prev() {
+  scene = 0;
+  ShowPanel(1, false);
+  ShowPanel(0, true);
+}
+
+void changeCarScript::Next() {
+  if (isLoading) return;  // one load at a time: a second press must not start another
+  Prefs& prefs = world().service<Prefs>();
+  if (prefs.GetInt(keys::kIsFreeRide) != 0) return;
+  if (isMultiplayer == 0) {
+    prefs.SetInt(keys::kCarIndex, carIndex);
+    isLoading = true;
+    load_ = world().service<SceneManager>().LoadSceneAsync("derbytrack1");
+  } else if (isMultiplayer == 1) {
+    prefs.SetInt(keys::kCarIndex, carIndex);
+    scene = 4;
+  }
+}
+
+void changeCarScript::LoadTrack(int n) {
+  if (isMultiplayer == 0) {
+    isLoading = true;
+    load_ = world().service<SceneManager>().LoadSceneAsync("derbytrack" + std::to_string(n));
+  } else {
+    // The room for this track is created by the lobby, which comes with multiplayer.
+    track = n;
+  }
+}
+
+// ---- the screens --------------------------------------------------------------------------------
+
+void changeCarScript::OnGUI() {
+  // A panel button pressed this frame switched the screen; the same touch must not also press
+  // what the new screen draws under it.
+  if (switchedFrame_ == time().frameCount) return;
+  Gui& gui = Gui::Of(*this);
+  AutoResize(gui, 480, 320);
+  switch (scene) {
+    case 1:
+      if (!isFreerideOpen) CarChoice(gui);
+      break;
+    case 2:
+      if (!isFreerideOpen) TrackChoice(gui);
+      break;
+    case 3:
+      if (!isFreerideOpen) Options(gui);
+      break;
+    case 5:
+      PlayerName(gui);
+      break;
+    default:
+      break;
+  }
+}
+
+void changeCarScript::DialogFrame(Gui& gui) {
+  const Rect frame{120, 80, 240, 160};
+  gui.DrawTexture(frame, background.get());
+  gui.Box(frame, "");
+}
+
+void changeCarScript::CarChoice(Gui& gui) {
+  Prefs& prefs = world().service<Prefs>();
+  prefs.SetInt(keys::kScene, 0);
+  ShowPanel(0, false);
+  ShowBackground(false);
+
+  auto dialogOpen = [&] { return isBuyMessage || isNotEnough; };
+  auto captions = [&] {
+    gui.Label({160, 120, 160, 60}, lockedText.Get(language), lockedStyle);
+    gui.Label({160, 160, 160, 60}, MoneyText(priceOf(carIndex)), lockedStyle);
+  };
+  const Rect moneyRect{320, 40, 160, 20};
+
+  if (isLoading) {
+    // The derby is on its way and "carIndex" is stored: nothing here may change the choice now.
+    gui.Label(moneyRect, MoneyText(playerMoney), playerMoneyStyle);
+    gui.Label({190, 155, 100, 30}, loadingText.Get(language), loadingStyle);
+    return;
+  }
+
+  const int count = static_cast<int>(cars.size());
+  const bool forSale = carIndex >= 6;
+  if (locked(carIndex) && forSale && !dialogOpen()) captions();
+  gui.Label(moneyRect, MoneyText(playerMoney), playerMoneyStyle);
+
+  if (!dialogOpen() && count > 0) {
+    int step = 0;
+    if (gui.Button({20, 130, 30, 30}, "", buttonLeft)) step = -1;
+    if (gui.Button({430, 130, 30, 30}, "", buttonRight)) step = 1;
+    if (step != 0) {
+      carIndex = ((carIndex + step) % count + count) % count;
+      ShowCar();
+    }
+  }
+
+  if (gui.Button({6, 285, 70, 30}, back.Get(language), buttons)) {
+    Prev();
+    return;
+  }
+  if (!locked(carIndex) && gui.Button({405, 285, 70, 30}, next.Get(language), buttons)) {
+    Next();
+    if (scene != 1) return;
+  }
+  if (locked(carIndex) && forSale && gui.Button({200, 275, 80, 40}, buttonBuy.Get(language), buttons)) {
+    playerMoney = prefs.GetInt(keys::kPlayerMoney);
+    // Money equal to the price is enough.
+    if (playerMoney < priceOf(carIndex))
+      isNotEnough = true;
+    else
+      isBuyMessage = true;
+  }
+
+  const std::string_view licence = LicenceFor(carIndex);
+  if (!licence.empty()) {
+    if (prefs.GetInt(licence) == 0)
+      isNoLicense = true;
+    else if (locked(carIndex) && !dialogOpen())
+      captions();
+  }
+  if (isNoLicense) {
+    DialogFrame(gui);
+    gui.Label({120, 120, 240, 60}, noLicenseText.Get(language), messages);
+  }
+  isNoLicense = false;
+
+  if (isBuyMessage) {
+    DialogFrame(gui);
+    gui.Label({120, 100, 240, 60}, sureBuyText.Get(language), messages);
+    if (gui.Button({140, 180, 80, 40}, buttonYes.Get(language), buttons)) {
+      isBuyMessage = false;
+      const int price = priceOf(carIndex);
+      playerMoney = prefs.GetInt(keys::kPlayerMoney);
+      if (!locked(carIndex)) {
+        // Opened meanwhile (the dialog stays open across a visit elsewhere): nothing to pay.
+      } else if (playerMoney < price) {
+        isNotEnough = true;  // spent meanwhile, on a licence say
+      } else {
+        carLocked[static_cast<size_t>(carIndex)] = 0;
+        prefs.SetInt(CarOpenKey(carIndex), 1);
+        playerMoney = ChangeMoney(prefs, -price);
+      }
+    }
+    if (gui.Button({260, 180, 80, 40}, buttonNo.Get(language), buttons)) isBuyMessage = false;
+  }
+  if (isNotEnough) {
+    DialogFrame(gui);
+    gui.Label({120, 100, 240, 60}, notEnoughText.Get(language), messages);
+    if (gui.Button({220, 175, 50, 55}, buttonOK.Get(language), buttons)) isNotEnough = false;
+  }
+}
+
+void changeCarScript::TrackChoice(Gui& gui) {
+  world().service<Prefs>().SetInt(keys::kScene, 0);
+  ShowBackground(true);
+  if (isLoading) {
+    gui.Label({190, 155, 100, 30}, loadingText.Get(language), loadingStyle);
+    return;
+  }
+  static const Rect kTracks[4] = {{80, 50, 120, 100}, {280, 50, 120, 100}, {80, 180, 120, 100}, {280, 180, 120, 100}};
+  for (int i = 0; i < 4; ++i) {
+    const GuiStyle& style = i < static_cast<int>(tracks.size()) ? tracks[static_cast<size_t>(i)] : buttons;
+    if (gui.Button(kTracks[i], "", style)) {
+      LoadTrack(i + 1);
+      return;
+    }
+  }
+  if (gui.Button({6, 285, 70, 30}, back.Get(language), buttons)) scene = isMultiplayer == 1 ? 4 : 1;
+}
+
+void changeCarScript::Options(Gui& gui) {
+  Prefs& prefs = world().service<Prefs>();
+  prefs.SetInt(keys::kScene, 0);
+  gui.Label({190, 220, 100, 30}, camDistText.Get(language), camDistStyle);
+  cameraFar = gui.HorizontalSlider({120, 260, 240, 40}, cameraFar, 100, 1000);
+
+  // Each toggle acts whenever it reads on after the pass, and each reads the live setting, so
+  // the quality toggles and the steering toggles behave as radio groups.
+  auto quality = [&](Rect r, int level, const LangText& text) {
+    if (gui.Toggle(r, QualitySettings::GetQualityLevel() == level, text.Get(language), buttons)) {
+      QualitySettings::SetQualityLevel(level);
+      prefs.SetInt(kQualityLevelKey, level);
+    }
+  };
+  quality({170, 10, 140, 40}, 0, lowText);
+  quality({170, 60, 140, 40}, 3, mediumText);
+  quality({170, 110, 140, 40}, 4, highText);
+  if (gui.Toggle({80, 160, 130, 40}, isGyro, gyroText.Get(language), buttons)) {
+    prefs.SetInt(keys::kIsButtons, 0);
+    isButtons = false;
+    isGyro = true;
+  }
+  if (gui.Toggle({260, 160, 130, 40}, isButtons, buttonsText.Get(language), buttons)) {
+    prefs.SetInt(keys::kIsButtons, 1);
+    isButtons = true;
+    isGyro = false;
+  }
+  if (gui.Button({6, 285, 70, 30}, back.Get(language), buttons)) {
+    prefs.SetFloat(keys::kCameraFar, cameraFar);
+    scene = 0;
+    ShowPanel(0, true);
+  }
+}
+
+void changeCarScript::PlayerName(Gui& gui) {
+  ShowBackground(true);
+  gui.Box({120, 80, 240, 160}, "");
+  gui.Label({120, 85, 240, 60}, playerNameText.Get(language), messages);
+  playerName = gui.TextField({180, 150, 120, 25}, playerName, kPlayerNameLength);
+  if (gui.Button({220, 195, 50, 25}, buttonOK.Get(language), buttons)) {
+    Prefs& prefs = world().service<Prefs>();
+    // The name travels to other players' screens: keep it short and printable, and an empty
+    // entry keeps the name the player had.
+    const std::string name = CleanName(playerName, kPlayerNameLength);
+    if (!name.empty()) prefs.SetString(keys::kPlayerName, name);
+    playerName = prefs.GetString(keys::kPlayerName);
+    scene = 0;
+    ShowPanel(0, true);
+  }
+}
+
+}  // namespace dw

@@ -1,0 +1,174 @@
+#pragma once
+// The garage, hub of the game: a small screen machine whose state is `scene`.
+//
+//   0  main menu: the UI panels scenes[0] (main) or scenes[1] (licences); nothing drawn here
+//   1  car choice: carousel, money, Back, Next, Buy, the purchase and not-enough dialogs
+//   2  track choice (reached from the lobby's create button)
+//   3  options: graphics quality, camera distance, steering method
+//   4  multiplayer lobby (comes with multiplayer)
+//   5  player name
+//
+// Screens 1 to 5 are drawn with the immediate-mode GUI on the 480 x 320 canvas. Choices reach
+// the play scene only through the preference store: "carIndex", "isMultiplayer" and
+// "isFreeRide" before a derby loads; "cameraFar", "isButtons" and the quality level whenever
+// the options screen changes them.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/data/Reflection.h"
+#include "platform/gui/GuiStyle.h"
+#include "platform/render/Texture.h"
+
+namespace dw {
+
+class Gui;
+class ScreenTexture;
+class ScreenText;
+struct AsyncOperation;
+
+class changeCarScript : public Behaviour {
+ public:
+  // int, absent = keep the renderer's default: the graphics quality level chosen in options,
+  // so the choice survives a restart. The garage applies it when it starts.
+  static constexpr std::string_view kQualityLevelKey = "qualityLevel";
+  static constexpr int kPlayerNameLength = 16;  // characters
+
+  Ref<GameObject> mainCamera;
+  std::vector<Ref<GameObject>> scenes;  // 0: main panel, 1: licence panel
+  int scene = 0;
+  std::vector<TemplateRef> cars;  // the carousel, in car-index order
+  std::vector<int> carPrices;
+  std::vector<int> carLocked;     // 1 locked, 0 open; entry 0 from the scene, the rest from the store
+  int language = 0;
+  int isMultiplayer = 0;
+  Ref<GameObject> currentVhicle;
+  std::string roomName;
+  std::shared_ptr<Texture2D> background;
+  GuiStyle buttonLeft, buttonRight, buttons, messages, textStyle, loadingStyle, lockedStyle, playerMoneyStyle, camDistStyle;
+  std::vector<GuiStyle> tracks;
+  std::vector<std::shared_ptr<Texture2D>> trackOpenTexture;
+  Ref<ScreenTexture> mainTexture;
+  Ref<ScreenText> playerMoneyText;
+  Ref<GameObject> circle;
+  int carIndex = 0;
+  int playerMoney = 0;
+  bool isLoading = false;
+  bool isBuyMessage = false;
+  bool isNotEnough = false;
+  bool isNoLicense = false;
+  bool isFreerideOpen = false;
+  float cameraFar = 100;  // m
+  bool isButtons = true, isGyro = false;
+  int track = 1;
+  Vec2 scrollPosition;
+  int scrollY = 5;
+  std::string playerName;
+  std::string championshipScene = "championship";  // what the main panel's championship button opens
+
+  LangText next, back, buttonBuy, buttonYes, buttonNo, buttonOK, lockedText, sureBuyText, notEnoughText, noLicenseText,
+      loadingText, lowText, mediumText, highText, buttonsText, gyroText, camDistText, playerNameText, createGame, nameRoom,
+      connect;
+
+  void Start() override;
+  void Update() override;
+  void OnGUI() override;
+
+  void StartButtonClick(int mode);
+  void LicensesButtonClick(int mode);
+  void OptionsButtonClick();
+  void ExitButtonClick();
+  void LanguageButtonClick(int lang);
+  void NameButtonClick();
+  void ChampionshipButtonClick();
+  void Prev();
+  void Next();
+  void setCarParameters();
+  void RotateCar();
+
+  // The licence a car index needs ("CargoLicense" for 1 and 2, "BusLicense" for 3 and 4,
+  // "EmergencyLicense" for 5); empty for every other car.
+  static std::string_view LicenceFor(int carIndex);
+  bool locked(int index) const;
+  int priceOf(int index) const;
+
+  static void Reflect(auto& t) {
+    t.field("mainCamera", &changeCarScript::mainCamera)
+        .field("scenes", &changeCarScript::scenes)
+        .field("scene", &changeCarScript::scene)
+        .field("cars", &changeCarScript::cars)
+        .field("carPrices", &changeCarScript::carPrices)
+        .field("carLocked", &changeCarScript::carLocked)
+        .field("background", &changeCarScript::background)
+        .field("buttonLeft", &changeCarScript::buttonLeft)
+        .field("buttonRight", &changeCarScript::buttonRight)
+        .field("buttons", &changeCarScript::buttons)
+        .field("messages", &changeCarScript::messages)
+        .field("textStyle", &changeCarScript::textStyle)
+        .field("loadingStyle", &changeCarScript::loadingStyle)
+        .field("lockedStyle", &changeCarScript::lockedStyle)
+        .field("playerMoneyStyle", &changeCarScript::playerMoneyStyle)
+        .field("camDistStyle", &changeCarScript::camDistStyle)
+        .field("tracks", &changeCarScript::tracks)
+        .field("trackOpenTexture", &changeCarScript::trackOpenTexture)
+        .field("mainTexture", &changeCarScript::mainTexture)
+        .field("playerMoneyText", &changeCarScript::playerMoneyText)
+        .field("circle", &changeCarScript::circle)
+        .field("isFreerideOpen", &changeCarScript::isFreerideOpen)
+        .field("cameraFar", &changeCarScript::cameraFar)
+        .field("championshipScene", &changeCarScript::championshipScene)
+        .field("next", &changeCarScript::next)
+        .field("back", &changeCarScript::back)
+        .field("buttonBuy", &changeCarScript::buttonBuy)
+        .field("buttonYes", &changeCarScript::buttonYes)
+        .field("buttonNo", &changeCarScript::buttonNo)
+        .field("buttonOK", &changeCarScript::buttonOK)
+        .field("lockedText", &changeCarScript::lockedText)
+        .field("sureBuyText", &changeCarScript::sureBuyText)
+        .field("notEnoughText", &changeCarScript::notEnoughText)
+        .field("noLicenseText", &changeCarScript::noLicenseText)
+        .field("loadingText", &changeCarScript::loadingText)
+        .field("lowText", &changeCarScript::lowText)
+        .field("mediumText", &changeCarScript::mediumText)
+        .field("highText", &changeCarScript::highText)
+        .field("buttonsText", &changeCarScript::buttonsText)
+        .field("gyroText", &changeCarScript::gyroText)
+        .field("camDistText", &changeCarScript::camDistText)
+        .field("playerNameText", &changeCarScript::playerNameText)
+        .field("createGame", &changeCarScript::createGame)
+        .field("nameRoom", &changeCarScript::nameRoom)
+        .field("connect", &changeCarScript::connect)
+        .op("StartButtonClick", &changeCarScript::StartButtonClick)
+        .op("LicensesButtonClick", &changeCarScript::LicensesButtonClick)
+        .op("OptionsButtonClick", &changeCarScript::OptionsButtonClick)
+        .op("ExitButtonClick", &changeCarScript::ExitButtonClick)
+        .op("LanguageButtonClick", &changeCarScript::LanguageButtonClick)
+        .op("NameButtonClick", &changeCarScript::NameButtonClick)
+        .op("ChampionshipButtonClick", &changeCarScript::ChampionshipButtonClick)
+        .op("Prev", &changeCarScript::Prev)
+        .op("Next", &changeCarScript::Next)
+        .op("setCarParameters", &changeCarScript::setCarParameters)
+        .op("RotateCar", &changeCarScript::RotateCar);
+  }
+
+ private:
+  void ReadLockTable();
+  void ShowCar();
+  void SetCinematic();
+  void ShowPanel(int index, bool on);
+  void ShowBackground(bool on);
+  void DialogFrame(Gui& gui);
+  void CarChoice(Gui& gui);
+  void TrackChoice(Gui& gui);
+  void Options(Gui& gui);
+  void PlayerName(Gui& gui);
+  void LoadTrack(int n);
+  std::shared_ptr<AsyncOperation> load_;
+  long switchedFrame_ = -1;  // frame in which a panel button switched the screen
+};
+
+}  // namespace dw
