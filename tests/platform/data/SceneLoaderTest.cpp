@@ -209,10 +209,10 @@ TEST(SceneLoader, TemplatesInstantiateAtAPoseAndInScenes) {
 TEST(SceneManager, LoadsBuildListScenesByNameAndAsynchronously) {
   TestWorld t;
   ASSERT_GE(t.scenes.buildList().size(), 2u);
-  EXPECT_EQ(t.scenes.buildList()[0], "boot");
-  t.scenes.LoadSceneNow("boot");
+  EXPECT_EQ(t.scenes.buildList()[0], "splash");
+  t.scenes.LoadSceneNow("splash");
   EXPECT_EQ(t.scenes.activeSceneIndex(), 0);
-  EXPECT_NE(t.world.Find("boot"), nullptr);
+  EXPECT_NE(t.world.Find("splash"), nullptr);
 
   auto op = t.scenes.LoadSceneAsync("sandbox");
   float last = -1;
@@ -229,7 +229,7 @@ TEST(SceneManager, LoadsBuildListScenesByNameAndAsynchronously) {
   EXPECT_TRUE(rose) << "progress never goes back";
   EXPECT_FLOAT_EQ(op->progress, 1.0f);
   EXPECT_EQ(t.scenes.activeSceneName(), "sandbox");
-  EXPECT_EQ(t.world.Find("boot"), nullptr);
+  EXPECT_EQ(t.world.Find("splash"), nullptr);
 
   auto bad = t.scenes.LoadSceneAsync("notAScene");
   EXPECT_TRUE(bad->isDone);
