@@ -296,7 +296,8 @@ void Impl::Detach(ColliderProxy& p, bool rebuild) {
     p.child = -1;
     if (rebuild) RebuildCompound(*body);
   }
-  p.shape.reset();
+  // A compound may still hold the shape until its body is rebuilt: it goes at the next step.
+  if (p.shape) retired.push_back(std::move(p.shape));
   p.body = nullptr;
 }
 
@@ -453,9 +454,7 @@ void Impl::AddBody(Rigidbody& r) {
   // Colliders at or below the body's object that had no nearer body now move with it.
   for (Collider* c : r.gameObject().GetComponentsInChildren<Collider>())
     if (ColliderProxy* p = c->proxy_; p && p->body != &b && FindBody(*c) == &b) {
-      BodyProxy* old = p->body;
       Detach(*p, true);
-      (void)old;
       Attach(*p, &b, false);
     }
   RebuildCompound(b);
@@ -469,8 +468,6 @@ void Impl::AddBody(Rigidbody& r) {
     b.body->setAngularVelocity(Bt(r.pendingAngularVelocity_));
   }
   r.pendingVelocity_ = r.pendingAngularVelocity_ = Vec3{};
-  // A re-homed trigger's pairs must be looked at again with the body they now move with.
-  for (ColliderProxy* p : b.triggers) Readd(*p->object);
 }
 
 void Impl::RemoveBody(Rigidbody& r) {
@@ -480,8 +477,8 @@ void Impl::RemoveBody(Rigidbody& r) {
   for (ColliderProxy* p : bp->solids) parts.push_back(p);
   for (ColliderProxy* p : bp->triggers) parts.push_back(p);
   for (WheelCollider* w : bp->wheels) parts.push_back(w->proxy_);
-  for (ColliderProxy* p : parts) Detach(*p, false);
   if (bp->inWorld) dynamics.removeRigidBody(bp->body.get());
+  for (ColliderProxy* p : parts) Detach(*p, false);
   r.proxy_ = nullptr;
   std::vector<std::unique_ptr<BodyProxy>> gone;
   for (auto& u : bodies)
@@ -818,6 +815,7 @@ void Impl::WriteBack() {
 }
 
 void Impl::Step(float dt) {
+  retired.clear();
   PickUpMoves(dt);
   for (auto& b : bodies)
     if (!b->wheels.empty() && !b->kinematic) WheelSolver::Step(*this, *b, dt);

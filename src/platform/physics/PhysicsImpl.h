@@ -99,6 +99,7 @@ struct Impl {
   std::unordered_map<uint64_t, size_t> pairIndex;
   std::vector<KnownPair> known;      // sorted by key
   std::vector<Event> pendingExits;  // overlaps ended by a collider leaving the world
+  std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes a compound may still name
 
   void LoadLayers();
   static int LayerOf(const GameObject& go);
