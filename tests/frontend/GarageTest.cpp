@@ -1,0 +1,284 @@
+// The garage through its real scene file: start-up keys, the lock table, the carousel,
+// buying, the licence gate, options, the player name and the hand-over to the derby.
+#include "FrontendWorld.h"
+#include "platform/render/Camera.h"
+#include "play/CarControl.h"
+#include "play/mainSceneScript.h"
+
+namespace dw {
+namespace {
+
+using namespace test::garage;
+using test::FrontendWorld;
+
+// Every key the game knows, so "exactly these" can be checked against all the others.
+std::vector<std::string> AllKeys() {
+  std::vector<std::string> k;
+  for (auto key : {keys::kPlayerMoney, keys::kLanguage, keys::kCarIndex, keys::kIsMultiplayer, keys::kGameMode,
+                   keys::kCameraFar, keys::kScene, keys::kIsFreeRide, keys::kIsButtons, keys::kIsRain, keys::kIsDay,
+                   keys::kPlayerName, keys::kAdcount, keys::kCargoLicense, keys::kBusLicense, keys::kEmergencyLicense,
+                   keys::kLocationIndex, keys::kDivision, keys::kPlayerScore, keys::kPlayerRaceProgress, keys::kRaceIndex,
+                   changeCarScript::kQualityLevelKey})
+    k.emplace_back(key);
+  for (int i = 0; i < 8; ++i) k.push_back(CarOpenKey(i));
+  return k;
+}
+
+// The car choice, entered from the main panel's Play button.
+struct CarChoice : FrontendWorld {
+  void Enter() {
+    Open("garage");
+    TapUi("buttonPlay");
+  }
+  void ShowCar(int index) {
+    while (Garage().carIndex != index) TapGui(kRight);
+  }
+};
+
+TEST(Garage, AFreshStoreGetsExactlyTheFirstStartKeys) {
+  FrontendWorld t;
+  t.Open("garage");
+  const std::vector<std::string> created = {"scene", "playerName", "adcount", "language", "playerMoney",
+                                            "CargoLicense", "BusLicense", "EmergencyLicense", "cameraFar", "isRain", "isDay"};
+  for (const std::string& k : AllKeys()) {
+    const bool expected = std::find(created.begin(), created.end(), k) != created.end();
+    EXPECT_EQ(t.prefs.HasKey(k), expected) << k;
+  }
+  EXPECT_EQ(t.prefs.GetString(keys::kPlayerName), "player");
+  EXPECT_FLOAT_EQ(t.prefs.GetFloat(keys::kCameraFar), 100);
+  for (auto k : {keys::kIsRain, keys::kIsDay}) {
+    EXPECT_GE(t.prefs.GetInt(k), 0);
+    EXPECT_LE(t.prefs.GetInt(k), 2);
+  }
+  // A fresh start opens on the main panel over the background, with the first car on show.
+  changeCarScript& g = t.Garage();
+  EXPECT_EQ(g.scene, 0);
+  EXPECT_TRUE(t.Find("mainPanel").activeSelf());
+  EXPECT_FALSE(t.Find("licencePanel").activeSelf());
+  ASSERT_TRUE(g.currentVhicle);
+  EXPECT_EQ(g.currentVhicle->name, "carJeep1Prefab");
+  EXPECT_TRUE(g.currentVhicle->GetComponent<CarControl>()->human);
+  EXPECT_EQ(t.Find("money").GetComponent<ScreenText>()->text, "0$");
+}
+
+TEST(Garage, LockTableFollowsTheCarOpenKeys) {
+  FrontendWorld t;
+  t.prefs.SetInt(CarOpenKey(2), 0);  // a key holding 0 locks
+  t.prefs.SetInt(CarOpenKey(3), 1);
+  t.prefs.SetInt(CarOpenKey(4), 7);  // any other value opens
+  t.Open("garage");
+  // Index 0 keeps the scene's entry; index 1 has no key, so it is locked like 5 to 7.
+  EXPECT_EQ(t.Garage().carLocked, (std::vector<int>{0, 1, 1, 0, 0, 1, 1, 1}));
+}
+
+TEST(Garage, ArrowsWrapAroundTheCarousel) {
+  CarChoice t;
+  t.Enter();
+  EXPECT_EQ(t.Garage().scene, 1);
+  t.TapGui(kLeft);
+  EXPECT_EQ(t.Garage().carIndex, 7);
+  EXPECT_EQ(t.Garage().currentVhicle->name, "carJeep8Prefab");
+  t.TapGui(kRight);
+  EXPECT_EQ(t.Garage().carIndex, 0);
+  EXPECT_EQ(t.Garage().currentVhicle->name, "carJeep1Prefab");
+  int cars = 0;
+  for (GameObject* g : t.world.objects())
+    if (g->GetComponent<CarControl>()) ++cars;
+  EXPECT_EQ(cars, 1) << "the car shown before is gone";
+}
+
+TEST(Garage, BuyingACarCostsItsPriceAndMoneyEqualToThePriceIsEnough) {
+  struct Case {
+    int money;
+    bool bought;
+    int left;
+  };
+  // Car 7 (index 6) costs 1500 in the garage scene.
+  for (Case c : {Case{1500, true, 0}, Case{1501, true, 1}, Case{1499, false, 1499}}) {
+    CarChoice t;
+    t.prefs.SetInt(keys::kPlayerMoney, c.money);
+    t.Enter();
+    t.ShowCar(6);
+    EXPECT_TRUE(t.Drawn("Locked"));
+    EXPECT_TRUE(t.Drawn("1500$"));
+    EXPECT_FALSE(t.Drawn("Next"));
+    t.TapGui(kBuy);
+    EXPECT_EQ(t.Garage().isBuyMessage, c.bought) << c.money;
+    EXPECT_EQ(t.Garage().isNotEnough, !c.bought) << c.money;
+    EXPECT_TRUE(t.Drawn(c.bought ? "Buy this car?" : "Not enough money"));
+    t.TapGui(c.bought ? kYes : kOk);
+    EXPECT_FALSE(t.Garage().isBuyMessage || t.Garage().isNotEnough);
+    EXPECT_EQ(t.prefs.GetInt(keys::kPlayerMoney), c.left);
+    EXPECT_EQ(t.prefs.GetInt(CarOpenKey(6)), c.bought ? 1 : 0);
+    EXPECT_EQ(t.Drawn("Next"), c.bought);
+    EXPECT_TRUE(t.Drawn(MoneyText(c.left)));
+    // A restart of the garage sees the purchase.
+    t.Open("garage");
+    EXPECT_EQ(t.Garage().carLocked[6], c.bought ? 0 : 1);
+  }
+}
+
+TEST(Garage, MissionVehiclesNeedTheirLicence) {
+  struct Case {
+    int index;
+    const char* licence;
+  };
+  const Case cases[] = {{1, "CargoLicense"}, {2, "CargoLicense"}, {3, "BusLicense"}, {4, "BusLicense"}, {5, "EmergencyLicense"}};
+  const std::string notice = "You need a licence for this vehicle. Buy it in Licences.";
+  for (const Case& c : cases) {
+    for (bool licensed : {false, true}) {
+      CarChoice t;
+      t.prefs.SetInt(keys::kPlayerMoney, 100000);
+      if (licensed) t.prefs.SetInt(c.licence, 1);
+      t.Enter();
+      t.ShowCar(c.index);
+      const std::string what = std::string(c.licence) + (licensed ? " owned, car " : " missing, car ") + std::to_string(c.index);
+      EXPECT_EQ(t.DrawnWrapped(notice), !licensed) << what;
+      // With the licence but no open key: locked with its price, and never for sale here.
+      EXPECT_EQ(t.Drawn("Locked"), licensed) << what;
+      EXPECT_FALSE(t.Drawn("Next")) << what;
+      EXPECT_FALSE(t.Drawn("Buy")) << what;
+    }
+  }
+  // An open mission vehicle without its licence still shows the notice, and Next beneath it.
+  CarChoice t;
+  t.prefs.SetInt(CarOpenKey(3), 1);
+  t.Enter();
+  t.ShowCar(3);
+  EXPECT_TRUE(t.DrawnWrapped(notice));
+  EXPECT_TRUE(t.Drawn("Next"));
+  t.ShowCar(6);
+  EXPECT_FALSE(t.DrawnWrapped(notice)) << "the notice goes with the car";
+}
+
+TEST(Garage, OptionsTogglesAreRadioGroupsAndBackStoresTheCameraDistance) {
+  FrontendWorld t;
+  t.Open("garage");
+  t.TapUi("buttonOptions");
+  ASSERT_EQ(t.Garage().scene, 3);
+  EXPECT_FALSE(t.Find("mainPanel").activeSelf());
+
+  struct Step {
+    Rect control;
+    int level;
+  };
+  for (Step s : {Step{kLow, 0}, Step{kLow, 0}, Step{kHigh, 4}, Step{kMedium, 3}, Step{kMedium, 3}}) {
+    t.TapGui(s.control);
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), s.level);
+    EXPECT_EQ(t.prefs.GetInt(changeCarScript::kQualityLevelKey), s.level);
+  }
+  struct Steer {
+    Rect control;
+    int isButtons;
+  };
+  for (Steer s : {Steer{kTilt, 0}, Steer{kTilt, 0}, Steer{kButtons, 1}, Steer{kButtons, 1}, Steer{kTilt, 0}}) {
+    t.TapGui(s.control);
+    EXPECT_EQ(t.prefs.GetInt(keys::kIsButtons), s.isButtons);
+    EXPECT_EQ(t.Garage().isButtons, s.isButtons == 1);
+    EXPECT_EQ(t.Garage().isGyro, s.isButtons == 0);
+  }
+
+  // A touch three quarters along the slider moves the distance; only Back stores it.
+  t.TapGui({kSlider.x + kSlider.width * 0.75f - 1, kSlider.y, 2, kSlider.height});
+  const float chosen = t.Garage().cameraFar;
+  EXPECT_GT(chosen, 600);
+  EXPECT_LT(chosen, 1000);
+  EXPECT_FLOAT_EQ(t.prefs.GetFloat(keys::kCameraFar), 100);
+  t.TapGui(kBack);
+  EXPECT_FLOAT_EQ(t.prefs.GetFloat(keys::kCameraFar), chosen);
+  EXPECT_EQ(t.Garage().scene, 0);
+  EXPECT_TRUE(t.Find("mainPanel").activeSelf());
+
+  // A restart keeps tilt steering and the quality level.
+  QualitySettings::SetQualityLevel(1);
+  t.Open("garage");
+  EXPECT_TRUE(t.Garage().isGyro);
+  EXPECT_FALSE(t.Garage().isButtons);
+  EXPECT_EQ(QualitySettings::GetQualityLevel(), 3);
+  EXPECT_FLOAT_EQ(t.Garage().cameraFar, chosen);
+}
+
+TEST(Garage, NextStoresTheChoiceThenLoadsTheDerbyWhosePauseMenuLeadsBackToTheCarChoice) {
+  CarChoice t;
+  t.prefs.SetInt(CarOpenKey(7), 1);
+  t.prefs.SetFloat(keys::kCameraFar, 420);
+  t.prefs.SetInt(keys::kIsFreeRide, 5);  // the start button clears it
+  t.Enter();
+  t.TapGui(kLeft);
+  ASSERT_EQ(t.Garage().carIndex, 7);
+  t.TapGui(kNext);
+  EXPECT_TRUE(t.Garage().isLoading);
+  // Written before the arena has even loaded.
+  EXPECT_EQ(t.prefs.GetInt(keys::kCarIndex), 7);
+  EXPECT_EQ(t.prefs.GetInt(keys::kIsMultiplayer), 0);
+  EXPECT_EQ(t.prefs.GetInt(keys::kIsFreeRide), 0);
+  EXPECT_TRUE(t.Drawn("Loading..."));
+  EXPECT_FALSE(t.Drawn("Next")) << "nothing changes the choice while the derby loads";
+  ASSERT_TRUE(t.RunUntilScene("derbytrack1"));
+  t.Frame();
+
+  auto* script = t.Find("mainSceneObject").GetComponent<mainSceneScript>();
+  ASSERT_TRUE(script->currentVhicle);
+  EXPECT_EQ(script->currentVhicle->name, "carJeep8Prefab");
+  EXPECT_FLOAT_EQ(t.Find("Camera").GetComponent<Camera>()->farClipPlane, 420);
+
+  t.input.FeedKey("escape", true);
+  t.Frame();
+  t.input.FeedKey("escape", false);
+  t.Frame();
+  ASSERT_TRUE(script->isPaused);
+  t.TapGui({260, 180, 80, 30});  // the pause menu's garage button
+  ASSERT_TRUE(t.RunUntilScene("garage"));
+  t.Frame();
+  EXPECT_EQ(t.Garage().scene, 1);
+  EXPECT_FALSE(t.Find("mainPanel").activeSelf());
+  EXPECT_TRUE(t.Drawn("Next"));
+  EXPECT_EQ(t.prefs.GetInt(keys::kScene), 0) << "the car choice resets the screen for the next start";
+}
+
+TEST(Garage, PlayerNameIsTrimmedCutToSixteenCharactersAndNeverEmptied) {
+  FrontendWorld t;
+  t.Open("garage");
+  struct Case {
+    const char* typed;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"  Ace  ", "Ace"},
+      {"Speedy Gonzales The Great", "Speedy Gonzales"},  // 16 characters end in a blank, trimmed away
+      {"   ", "Speedy Gonzales"},                         // an empty name keeps the one before
+      {"Ñandú Über Ärger Öl", "Ñandú Über Ärger"},        // characters, not bytes
+  };
+  for (const Case& c : cases) {
+    t.TapUi("buttonName");
+    ASSERT_EQ(t.Garage().scene, 5);
+    t.TapGui(kNameField);
+    t.world.service<Gui>().FeedBackspace(64);
+    t.Frame();
+    t.world.service<Gui>().FeedText(c.typed);
+    t.Frame();
+    t.TapGui(kNameOk);
+    EXPECT_EQ(t.prefs.GetString(keys::kPlayerName), c.stored) << c.typed;
+    EXPECT_EQ(t.Garage().scene, 0);
+    EXPECT_TRUE(t.Find("mainPanel").activeSelf());
+  }
+}
+
+TEST(Garage, LanguageButtonsStoreTheLanguageAndRefreshTheCaptions) {
+  FrontendWorld t;
+  t.Open("garage");
+  EXPECT_EQ(t.UiText("buttonPlay/Text"), "Play");
+  t.TapUi("buttonGerman");
+  EXPECT_EQ(t.prefs.GetInt(keys::kLanguage), 1);
+  EXPECT_EQ(t.UiText("buttonPlay/Text"), "Spielen");
+  EXPECT_EQ(t.UiText("title/Text/front"), "GARAGE") << "the title's face copies its shadow";
+  t.TapUi("buttonSpanish");
+  EXPECT_EQ(t.UiText("buttonPlay/Text"), "Jugar");
+  EXPECT_EQ(t.UiText("title/Text/front"), "GARAJE");
+  t.TapUi("buttonPlay");
+  t.Frame();
+  EXPECT_TRUE(t.Drawn("Atrás"));
+}
+
+}  // namespace
+}  // namespace dw

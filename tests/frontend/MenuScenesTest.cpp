@@ -1,0 +1,167 @@
+// The menu scenes through their real files: splash, main menu, championship, map choice and
+// loading; and the widgets they share.
+#include "FrontendWorld.h"
+#include "frontend/LoadingEffect.h"
+#include "frontend/Rotate.h"
+#include "frontend/champMainScript.h"
+#include "frontend/loadingScene.h"
+
+namespace dw {
+namespace {
+
+using test::FrontendWorld;
+
+TEST(MenuScenes, SplashLeadsToTheMainMenuWhosePlayButtonOpensTheGarage) {
+  FrontendWorld t;
+  ASSERT_EQ(t.scenes.buildList().front(), "splash");
+  t.Open(t.scenes.buildList().front());
+  t.Simulate(2.0f);
+  EXPECT_EQ(t.scenes.activeSceneName(), "splash");
+  t.Simulate(1.0f);
+  ASSERT_EQ(t.scenes.activeSceneName(), "mainMenu");
+  t.Frame();
+  t.TapTexture("optionsButton");
+  EXPECT_EQ(t.scenes.activeSceneName(), "mainMenu") << "options are the garage's";
+  t.TapTexture("playButton");
+  ASSERT_EQ(t.scenes.activeSceneName(), "garage");
+  t.Frame();
+  EXPECT_EQ(t.Garage().scene, 0);
+  EXPECT_TRUE(t.Find("mainPanel").activeSelf());
+}
+
+TEST(MenuScenes, MainMenuLaysOutForTheScreenAndExitQuits) {
+  FrontendWorld t;
+  t.Open("mainMenu");
+  const int W = t.W, H = t.H;
+  auto inset = [&](const char* n) { return t.Find(n).GetComponent<ScreenTexture>()->pixelInset; };
+  EXPECT_EQ(inset("menuBackground"), Rect(-W / 2, -H / 2, W, H));
+  EXPECT_EQ(inset("playButton"), Rect(-W / 4, -H / 2.5f, W / 6, W / 6));
+  EXPECT_EQ(inset("optionsButton"), Rect(W / 2 - 220, -H / 2 + 20, 200, 200));
+  EXPECT_EQ(inset("exitButton"), Rect(W / 2 - 120, H / 2 - 120, 100, 100));
+  t.TapTexture("exitButton");
+  EXPECT_TRUE(t.world.quitRequested());
+}
+
+TEST(MenuScenes, ChampionshipDialogGuardsTheMenuAndYesResetsTheChampionship) {
+  FrontendWorld t;
+  t.prefs.SetInt(keys::kPlayerScore, 40);
+  t.prefs.SetInt(keys::kPlayerRaceProgress, 3);
+  t.prefs.SetString(keys::kDivision, "a");
+  t.Open("championship");
+  auto rect = [&](const char* n) { return t.Find(n).GetComponent<ScreenTexture>()->screenRect(); };
+  auto tapAt = [&](Rect r) { t.Touch({r.x + r.width / 2, r.y + r.height / 2}); };
+  const Rect yesOpen{-t.W / 4 + t.W / 2.0f, -t.H / 4 + t.H / 2.0f, t.W / 8.0f, t.H / 8.0f};
+
+  tapAt(yesOpen);
+  EXPECT_EQ(t.scenes.activeSceneName(), "championship") << "a closed dialog's buttons cannot be hit";
+  t.TapTexture("newChampionship");
+  auto* menu = t.Find("championshipMenu").GetComponent<champMainScript>();
+  ASSERT_TRUE(menu->isDialogBox);
+  EXPECT_EQ(rect("buttonYes"), yesOpen);
+  const Rect continueAt = rect("continueChamp"), backAt = rect("buttonPrev");
+  tapAt(continueAt);
+  tapAt(backAt);
+  EXPECT_EQ(t.scenes.activeSceneName(), "championship") << "continue and back wait for the dialog";
+  t.TapTexture("buttonNo");
+  EXPECT_FALSE(menu->isDialogBox);
+  EXPECT_EQ(rect("buttonYes").width, 0);
+  EXPECT_EQ(t.prefs.GetInt(keys::kPlayerScore), 40) << "No resets nothing";
+
+  t.TapTexture("newChampionship");
+  t.TapTexture("buttonYes");
+  EXPECT_EQ(t.prefs.GetInt(keys::kPlayerScore), 0);
+  EXPECT_EQ(t.prefs.GetInt(keys::kPlayerRaceProgress), 0);
+  EXPECT_EQ(t.prefs.GetString(keys::kDivision), "c");
+  EXPECT_EQ(t.scenes.activeSceneName(), "selectDivision");
+
+  struct Way {
+    const char* button;
+    const char* scene;
+  };
+  for (Way w : {Way{"continueChamp", "garage"}, Way{"buttonPrev", "mainMenu"}}) {
+    FrontendWorld u;
+    u.Open("championship");
+    u.TapTexture(w.button);
+    EXPECT_EQ(u.scenes.activeSceneName(), w.scene);
+  }
+}
+
+TEST(MenuScenes, MapTilesStoreTheirLocationAndTheLoadingSceneLoadsItsArena) {
+  struct Case {
+    const char* tile;
+    int location;
+    const char* arena;
+  };
+  const Case cases[] = {{"scene1", 2, "derbytrack3"}, {"scene2", 1, "derbytrack2"}, {"scene3", 0, "derbytrack"}, {"scene4", 3, "derbytrack4"}};
+  for (const Case& c : cases) {
+    FrontendWorld t;
+    t.Open("selectDivision");
+    t.TapTexture(c.tile);
+    EXPECT_EQ(t.prefs.GetInt(keys::kLocationIndex), c.location) << c.tile;
+    ASSERT_EQ(t.scenes.activeSceneName(), "loading") << c.tile;
+    auto* loader = t.Find("loading").GetComponent<loadingScene>();
+    std::vector<float> seen;
+    for (int i = 0; i < 5000 && t.scenes.activeSceneName() == "loading"; ++i) {
+      if (loader->percent) {
+        seen.push_back(loader->percent->progress);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      t.Frame();
+    }
+    EXPECT_EQ(t.scenes.activeSceneName(), c.arena) << c.tile;
+    EXPECT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the box never shrinks";
+  }
+  FrontendWorld back;
+  back.Open("selectDivision");
+  back.TapTexture("buttonBack");
+  EXPECT_EQ(back.scenes.activeSceneName(), "garage");
+}
+
+TEST(MenuScenes, LoadingBoxWidthAndLocationsOutsideTheArenas) {
+  // (W ÷ 100) times the progress in whole percent, halves to even.
+  struct Case {
+    float progress;
+    int width;
+  };
+  for (Case c : {Case{0, 0}, Case{0.0040f, 0}, Case{0.125f, 12 * 9}, Case{0.375f, 38 * 9}, Case{1, 900}})
+    EXPECT_EQ(loadingScene::BoxWidth(960, c.progress), c.width) << c.progress;
+  EXPECT_STREQ(loadingScene::SceneFor(4), "derbytrack5");
+  EXPECT_STREQ(loadingScene::SceneFor(5), "derbytrack6");
+
+  for (int stored : {-1, 6, 99}) {
+    FrontendWorld t;
+    t.prefs.SetInt(keys::kLocationIndex, stored);
+    t.Open("loading");
+    t.Frame();
+    EXPECT_FALSE(t.Find("loading").GetComponent<loadingScene>()->percent) << stored;
+    EXPECT_FALSE(t.Drawn("Loading...")) << stored;
+  }
+  FrontendWorld none;
+  none.Open("loading");
+  EXPECT_FALSE(none.Find("loading").GetComponent<loadingScene>()->percent) << "no location, no load";
+}
+
+TEST(MenuScenes, SpinnerTurnsOnlyWhileLoadingAndRotateLeavesAStillObjectStill) {
+  test::TestWorld t;
+  GameObject& go = t.world.CreateObject("spin");
+  auto& fx = go.AddComponent<LoadingEffect>();
+  t.Frame(0.5f);
+  EXPECT_FLOAT_EQ(fx.rotAngle, 0);
+  fx.loading = true;
+  t.Frame(0.1f);
+  EXPECT_NEAR(fx.rotAngle, 30, 1e-3);
+
+  GameObject& still = t.world.CreateObject("still");
+  still.AddComponent<Rotate>();
+  GameObject& turning = t.world.CreateObject("turning");
+  turning.AddComponent<Rotate>().speed = {0, 90, 0};
+  t.Frame(0.02f);
+  const float first = turning.transform().eulerAngles().y;
+  t.Frame(0.2f);
+  EXPECT_EQ(still.transform().rotation(), Quat::Identity());
+  EXPECT_NEAR(Mathf::DeltaAngle(first, turning.transform().eulerAngles().y), 18, 0.01);
+}
+
+}  // namespace
+}  // namespace dw
