@@ -123,10 +123,10 @@ void AICarController::Drive(float dt) {
   const Vec3 aim = path.Position(currentWaypoint);
   const Vec3 after = path.Position(currentWaypoint + 1);
 
-  // Where to steer: a point `kSteerAhead` metres along the way to the aim. While the car is
-  // going round something, that point is moved aside by avoidOffset, so the car keeps clear
-  // of the thing until its rays have lost it, rather than turning back into it as soon as
-  // its nose is past.
+  // Where to steer: a point kSteerAhead metres along the way to the aim. What the straight ray
+  // sees starts a pass on one side, held until the point it saw is behind the car: the other
+  // rays lose a thing beside the nose, and a car steering for the aim again at that moment
+  // turns back into it.
   const float limit = std::max(1.0f, c->SteerLimit(c->speed));
   const float leftSeen = closeness_[kTightLeft] + closeness_[kWideLeft] + closeness_[kSideLeft];
   const float rightSeen = closeness_[kTightRight] + closeness_[kWideRight] + closeness_[kSideRight];
