@@ -48,6 +48,11 @@ TEST(Physics, BodyFallsAndComesToRestOnFloor) {
     }
     EXPECT_LT(rb->velocity().Magnitude(), 0.01f);
     EXPECT_TRUE(rb->IsSleeping());
+    // Asleep, it still moves when given a velocity.
+    rb->SetVelocity({0, 3, 0});
+    t.Frame(PhysicsWorld::kStep);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_GT(crate.transform().position().y, p.y + 0.04f);
   }
 }
 
