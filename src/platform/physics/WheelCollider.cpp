@@ -100,10 +100,6 @@ ForwardResult SolveForward(float v, float a, float r, float I, float w1, float B
   return {0.0f, w};
 }
 
-}  // namespace
-
-namespace {
-
 // The body's velocities, worked on in place by every push of the step and written back once.
 struct BodyState {
   btVector3 v, w;  // now
