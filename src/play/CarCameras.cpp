@@ -132,6 +132,7 @@ void CarCameras::FindPlayerCar() {
 void CarCameras::ShowView() {
   if (cameraIndex >= 0) SetCamera(cameraIndex);
   if (auto* cam = GetComponent<Camera>()) cam->SetEnabled(cameraIndex >= 0);
+  if (sceneCamera) sceneCamera->SetEnabled(cameraIndex < 0);
 }
 
 void CarCameras::CameraButtonClick() {

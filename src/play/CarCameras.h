@@ -15,6 +15,8 @@
 
 namespace dw {
 
+class Camera;
+
 class CarCameras : public Behaviour {
  public:
   // Modes as SetCamera numbers them; 7 (overhead) and 8 (orbit from 5 m) have no name.
@@ -45,6 +47,8 @@ class CarCameras : public Behaviour {
   // The view the camera button shows: -1 is the scene's own camera (this camera off), 0 and up
   // the modes named in Cameras.
   int cameraIndex = -1;
+  // The scene's own camera: off while this one shows, so the frame is drawn once, not twice.
+  Ref<Camera> sceneCamera;
 
   void SetCamera(int index);
   static float ClampAngle(float angle, float min, float max);
@@ -76,6 +80,7 @@ class CarCameras : public Behaviour {
         .field("damping", &CarCameras::damping)
         .field("i", &CarCameras::i)
         .field("cameraIndex", &CarCameras::cameraIndex)
+        .field("sceneCamera", &CarCameras::sceneCamera)
         .op("SetCamera", &CarCameras::SetCamera)
         .op("CameraButtonClick", &CarCameras::CameraButtonClick);
   }

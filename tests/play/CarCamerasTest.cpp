@@ -270,11 +270,14 @@ TEST(CarCameras, TheOverheadViewKeepsItsHeightAndTurnsWithTheCar) {
 
 TEST(CarCameras, TheCameraButtonStepsThroughTheViewsAndBackToTheScenesCamera) {
   Rig r;
+  Camera& sceneCamera = r.world.CreateObject("Camera").AddComponent<Camera>();
+  r.cc.sceneCamera = &sceneCamera;
   std::vector<int> seen;
   for (int press = 0; press < 8; ++press) {
     r.cc.CameraButtonClick();
     seen.push_back(r.cc.cameraIndex);
     EXPECT_EQ(r.camera.enabled(), r.cc.cameraIndex >= 0);
+    EXPECT_EQ(sceneCamera.enabled(), r.cc.cameraIndex < 0) << "one camera draws the view";
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, -1}));
   r.cc.CameraButtonClick();
