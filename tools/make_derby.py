@@ -199,7 +199,7 @@ def car(index, c):
         for x in (-W * 0.44, W * 0.44):
             children.append(box("rollBar" + ("L" if x < 0 else "R"), [x, top + 0.45, -0.9], [0.08, 0.9, 0.08], TRIM))
         children.append(box("rollBarTop", [0, top + 0.9, -0.9], [W * 0.96, 0.08, 0.08], TRIM))
-        children.append(box("spareWheel", [0, gc + bh * 0.55, -L / 2 - 0.12], [0.7, 0.7, 0.2], TYRE))
+        children.append(obj("spareWheel", pos=[0, gc + bh * 0.55, -L / 2 - 0.2], rot=[0, 90, 0], comps=look(part("wheel"), TYRE)))
         colliders.append({"type": "BoxCollider", "center": [0, top + 0.45, -0.3], "size": [W * 0.9, 0.9, 1.6]})
     else:
         colliders.append({"type": "BoxCollider", "center": [0, top + ch / 2, co],
@@ -602,7 +602,7 @@ def derbytrack1():
     ground, wall, accent = materials([0.55, 0.56, 0.58], [0.7, 0.7, 0.68], [0.8, 0.3, 0.1])
     H = 40
     arena = floor_tiles("floor", -300, -300, 300, 300, [], ground, 4)
-    arena += wall_ring([(-H, -H), (-H, H), (H, H), (H, -H)], 1.6, 1.0, wall)
+    arena += wall_ring([(-H, -H), (-H, H), (H, H), (H, -H)], 2.2, 1.0, wall)
     arena += [pillar("pillar%d" % i, x, z, 1.4, 4, mat([0.6, 0.58, 0.55], gloss=0.2))
               for i, (x, z) in enumerate(((-27, -27), (-27, 27), (27, 27), (27, -27)))]
     arena += hump("humpN", 0, 14, 90, 10, 5, 0.8, accent) + hump("humpS", 0, -14, 90, 10, 5, 0.8, accent)
@@ -663,9 +663,9 @@ def derbytrack5():
     ground, wall, accent = materials([0.42, 0.48, 0.3], [0.55, 0.55, 0.5], [0.95, 0.8, 0.15])
     hx, hz = 25, 65
     arena = floor_tiles("floor", -100, -140, 100, 140, [], ground, 4)
-    arena += wall_ring([(-hx, -hz), (-hx, hz), (hx, hz), (hx, -hz)], 2.0, 1.0, wall)
+    arena += wall_ring([(-hx, -hz), (-hx, hz), (hx, hz), (hx, -hz)], 3.5, 1.2, wall)
     for i, z in enumerate((-32, 0, 32)):
-        arena += hump("jump%d" % i, 0, z, 0, 14, 7, 1.2, accent)
+        arena += hump("jump%d" % i, 0, z, 0, 14, 7, 1.0, accent)
     for i, (x, z) in enumerate(((-16, -48), (16, -16), (-16, 16), (16, 48))):
         arena.append(pillar("tyres%d" % i, x, z, 1.3, 1.5, TRIM))
     return play_scene(arena, spawn_ring(10, 20, sx=0.9, sz=2.6, phase=math.pi / 10),

@@ -1,0 +1,113 @@
+// A whole single-player derby on derbytrack1, run as the headless game runs it: the real arena
+// and car templates, four bots, a fixed seed, two simulated minutes with nobody at the player's
+// controls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TestWorld.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/render/MeshRenderer.h"
+#include "play/CarControl.h"
+#include "play/mainSceneScript.h"
+#include "vehicle/CarDamageCharp.h"
+
+namespace dw {
+namespace {
+
+// Rides on a car and books what each impact should cost by the derby rule, from the same
+// collision the car's CarControl hears: 15 per unit of distance along the car from the point
+// 2 units ahead of its origin, above 3 m/s; a hit without contacts costs what the last one did.
+class ImpactLedger : public Behaviour {
+ public:
+  float loss = 0;
+  int impacts = 0;
+  int carOnCar = 0;  // impacts whose other side is another car
+  void OnCollisionEnter(const Collision& c) override {
+    if (c.relativeVelocity.Magnitude() <= 3.0f) return;
+    if (!c.contacts.empty()) lastZ_ = transform().InverseTransformPoint(c.contacts[0].point).z;
+    loss += 15.0f * std::fabs(lastZ_ - 2.0f);
+    ++impacts;
+    if (c.collider && c.collider->gameObject().GetComponentInParent<CarControl>()) ++carOnCar;
+  }
+
+ private:
+  float lastZ_ = 0;
+};
+
+struct Derby : test::TestWorld {
+  mainSceneScript* script = nullptr;
+  std::vector<GameObject*> cars;  // the player first, then the bots in spawn order
+
+  Derby() {
+    world.random().Seed(7);
+    scenes.LoadSceneNow("derbytrack1");
+    Frame();  // the scene script starts and spawns the cars; nothing has touched yet
+    script = Find("mainSceneObject").GetComponent<mainSceneScript>();
+    cars.push_back(script->currentVhicle.get());
+    for (auto& b : script->bots) cars.push_back(b.get());
+    for (GameObject* c : cars) c->AddComponent<ImpactLedger>();
+  }
+  int DeadBots() const {
+    int n = 0;
+    for (size_t i = 1; i < cars.size(); ++i) n += cars[i]->GetComponent<CarControl>()->isAlife ? 0 : 1;
+    return n;
+  }
+};
+
+TEST(DerbyOnDerbytrack1, BotsRamEachOtherAndEveryLossAndDentFollowsTheRules) {
+  Derby d;
+  ASSERT_EQ(d.cars.size(), 5u);
+  for (GameObject* c : d.cars) ASSERT_NE(c, nullptr);
+
+  // Every dead bot takes one place off the player's count, at the step it dies, never twice.
+  for (int second = 0; second < 120; ++second) {
+    d.Simulate(1);
+    ASSERT_EQ(d.script->place, d.script->botsCount + 1 - d.DeadBots()) << "after " << second + 1 << " s";
+  }
+  EXPECT_GE(d.DeadBots(), 1) << "two minutes of ramming should wreck someone";
+
+  int carOnCar = 0, hurt = 0;
+  for (GameObject* car : d.cars) {
+    SCOPED_TRACE(car->GetComponent<CarControl>()->Describe());
+    auto& cc = *car->GetComponent<CarControl>();
+    auto& ledger = *car->GetComponent<ImpactLedger>();
+    carOnCar += ledger.carOnCar;
+    // Hit points fall only through impacts, each by the rule.
+    if (cc.isAlife) {
+      EXPECT_NEAR(cc.hitPoints, 1000.0f - ledger.loss, 0.5f + 0.01f * ledger.impacts);
+    } else {
+      EXPECT_EQ(cc.hitPoints, -1.0f);
+      EXPECT_LT(1000.0f - ledger.loss, 0.0f);
+    }
+    if (cc.hitPoints < 1000) ++hurt;
+
+    // Dents never take a vertex further than maxDeform from where it started.
+    auto& damage = *car->GetComponent<CarDamageCharp>();
+    ASSERT_EQ(damage.meshData().size(), damage.DeformMeshes.size());
+    for (size_t m = 0; m < damage.DeformMeshes.size(); ++m) {
+      const auto& start = damage.meshData()[m].permaVerts;
+      const auto& now = damage.DeformMeshes[m]->mesh()->vertices();
+      ASSERT_EQ(start.size(), now.size());
+      float worst = 0;
+      for (size_t k = 0; k < now.size(); ++k) worst = std::max(worst, Vec3::Distance(start[k], now[k]));
+      EXPECT_LE(worst, damage.maxDeform + 1e-4f) << damage.DeformMeshes[m]->gameObject().name;
+    }
+  }
+  EXPECT_GE(carOnCar, 10) << "bots drive at each other and collide";
+  EXPECT_GE(hurt, 3);
+
+  // And some of the body shells did dent.
+  float deepest = 0;
+  for (GameObject* car : d.cars) {
+    auto& damage = *car->GetComponent<CarDamageCharp>();
+    const auto& start = damage.meshData()[0].permaVerts;
+    const auto& now = damage.DeformMeshes[0]->mesh()->vertices();
+    for (size_t k = 0; k < now.size(); ++k) deepest = std::max(deepest, Vec3::Distance(start[k], now[k]));
+  }
+  EXPECT_GT(deepest, 0.05f);
+}
+
+}  // namespace
+}  // namespace dw
