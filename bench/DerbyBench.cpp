@@ -1,0 +1,107 @@
+// The derby's two costs. One impact on a finely divided body shell (about 20,000 vertices),
+// dented by CarDamageCharp from a collision made up here, measured beside one plain copy of
+// that shell's vertex data (positions, normals, uv): the dent visits every vertex once and
+// recomputes normals and bounds, so a few copies' worth is the floor. And the whole headless
+// derby on derbytrack1 (the player's car and four bots from the real templates, every hook and
+// the physics step), as simulated seconds per wall second.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Ratios.h"
+#include "platform/core/World.h"
+#include "platform/physics/Collision.h"
+#include "platform/render/CarBodyGenerator.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scenes/SceneManager.h"
+#include "play/mainSceneScript.h"
+#include "vehicle/CarDamageCharp.h"
+
+namespace dw {
+namespace {
+
+using bench::AddRatio;
+using bench::ReportFigure;
+
+// A generated sedan shell divided finely enough to reach 20,000 vertices.
+std::shared_ptr<Mesh> Shell() {
+  CarBodySpec s;
+  for (s.cellSize = 0.05f;; s.cellSize *= 0.97f) {
+    auto m = CarBodyGenerator::Body(s);
+    if (m->vertices().size() >= 20000) return m;
+  }
+}
+
+void BM_ShellVertexCopy(benchmark::State& state) {
+  auto m = Shell();
+  const size_t n = m->vertices().size();
+  const size_t bytes = n * (sizeof(Vec3) * 2 + sizeof(Vec2));
+  std::vector<uint8_t> dst(bytes);
+  for (auto _ : state) {
+    uint8_t* o = dst.data();
+    std::memcpy(o, m->vertices().data(), n * sizeof(Vec3));
+    std::memcpy(o + n * sizeof(Vec3), m->normals().data(), n * sizeof(Vec3));
+    std::memcpy(o + n * sizeof(Vec3) * 2, m->uv().data(), n * sizeof(Vec2));
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["vertices"] = static_cast<double>(n);
+}
+BENCHMARK(BM_ShellVertexCopy)->Unit(benchmark::kMicrosecond);
+
+// A side hit at 12 m/s on the front wing: the dent saturates at maxDeform after a few
+// iterations, which costs the same per vertex as a fresh one.
+void BM_ShellImpact(benchmark::State& state) {
+  World world;
+  GameObject& car = world.CreateObject("car");
+  GameObject& body = world.CreateObject("body", &car.transform());
+  auto& filter = body.AddComponent<MeshFilter>();
+  filter.SetSharedMesh(Shell());
+  auto& damage = car.AddComponent<CarDamageCharp>();
+  damage.DeformMeshes = {&filter};
+  world.Frame(0.02f);  // Start: the starting shape is taken
+  Collision hit;
+  hit.relativeVelocity = {-12, 0, 2};
+  hit.contacts.push_back({car.transform().TransformPoint({0.9f, 0.7f, 1.2f}), {-1, 0, 0}, 0, nullptr, nullptr});
+  for (auto _ : state) {
+    damage.OnCollisionEnter(hit);
+    benchmark::DoNotOptimize(filter.mesh()->vertices().data());
+  }
+  state.counters["vertices"] = static_cast<double>(filter.mesh()->vertices().size());
+}
+BENCHMARK(BM_ShellImpact)->Unit(benchmark::kMicrosecond);
+
+// One iteration: derbytrack1 loaded with seed 7 and two simulated minutes run as the headless
+// game runs them (one fixed step a frame); only the minutes are timed.
+void BM_HeadlessDerby(benchmark::State& state) {
+  constexpr float kSeconds = 120;
+  double simulated = 0, wall = 0;
+  for (auto _ : state) {
+    World world;
+    world.random().Seed(7);
+    world.service<SceneManager>().LoadSceneNow("derbytrack1");
+    auto t0 = std::chrono::steady_clock::now();
+    world.Simulate(kSeconds);
+    auto t1 = std::chrono::steady_clock::now();
+    double s = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(s);
+    simulated += kSeconds;
+    wall += s;
+    auto* script = world.Find("mainSceneObject")->GetComponent<mainSceneScript>();
+    state.counters["cars"] = static_cast<double>(script->bots.size() + 1);
+  }
+  state.counters["simPerWall"] = simulated / wall;
+  ReportFigure("derby: derbytrack1 headless, 5 cars, simulated s per wall s (goal >= 500)", simulated / wall, "x");
+}
+BENCHMARK(BM_HeadlessDerby)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+const bool kRatios = AddRatio("derby: one impact on a 20k-vertex shell / one copy of its vertices", "BM_ShellImpact",
+                              "BM_ShellVertexCopy", 4.0);
+
+}  // namespace
+}  // namespace dw
