@@ -6,10 +6,14 @@
 #include <cmath>
 
 #include "TestWorld.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/ScreenElements.h"
+#include "platform/vehicles/CarController.h"
 #include "play/CarControl.h"
+#include "play/GetMobileInput.h"
 #include "play/mainSceneScript.h"
 #include "vehicle/CarDamageCharp.h"
 
@@ -107,6 +111,49 @@ TEST(DerbyOnDerbytrack1, BotsRamEachOtherAndEveryLossAndDentFollowsTheRules) {
     for (size_t k = 0; k < now.size(); ++k) deepest = std::max(deepest, Vec3::Distance(start[k], now[k]));
   }
   EXPECT_GT(deepest, 0.05f);
+}
+
+// The same seed gives the same derby: every random draw (bot targets, back-off steering,
+// dent noise, which templates the bots get) comes from the world's one generator.
+TEST(DerbyOnDerbytrack1, RepeatsItselfWithTheSameSeed) {
+  auto run = [] {
+    Derby d;
+    d.Simulate(40);
+    std::vector<float> out;
+    for (GameObject* c : d.cars) {
+      out.push_back(c->GetComponent<CarControl>()->hitPoints);
+      Vec3 p = c->transform().position();
+      out.insert(out.end(), {p.x, p.y, p.z});
+    }
+    return out;
+  };
+  EXPECT_EQ(run(), run());
+}
+
+// The arena's HUD is wired: a finger on the throttle drives the player's car, the pause
+// button stops the clock.
+TEST(DerbyOnDerbytrack1, HudButtonsDriveAndPause) {
+  Derby d;
+  auto centre = [](const ScreenTexture& t) {
+    Rect r = t.screenRect();
+    return Vec2{r.x + r.width / 2, r.y + r.height / 2};
+  };
+  Input& input = d.world.service<Input>();
+  auto& car = *d.script->currentVhicle->GetComponent<CarController>();
+  input.FeedTouchBegin(1, centre(*d.script->buttonUp));
+  d.Frame();
+  d.Frame();
+  EXPECT_EQ(car.gasInput, 1.0f);
+  input.FeedTouchEnd(1, centre(*d.script->buttonUp));
+  d.Frame();
+
+  GameObject& pause = d.Find("pauseButton");
+  input.FeedTouchBegin(2, centre(*pause.GetComponent<ScreenTexture>()));
+  d.Frame();
+  input.FeedTouchEnd(2, centre(*pause.GetComponent<ScreenTexture>()));
+  d.Frame();
+  EXPECT_TRUE(d.script->isPaused);
+  EXPECT_EQ(d.world.time().timeScale, 0.0f);
 }
 
 }  // namespace
