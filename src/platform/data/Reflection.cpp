@@ -268,34 +268,26 @@ void FieldCodec<TemplateRef>::Read(const Json& j, TemplateRef& v, LoadContext& c
     ctx.Fail(p, "no template \"" + v.name + "\" in data/templates");
 }
 
-void FieldCodec<Ref<GameObject>>::Read(const Json& j, Ref<GameObject>& v, LoadContext& ctx, const std::string& p) {
-  if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
-    v = nullptr;
-    return;
-  }
+void ReadObjectRef(const Json& j, LoadContext& ctx, const std::string& p, std::function<void(GameObject&)> bind) {
+  if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) return;
   if (!j.is_string()) ctx.Fail(p, "expected a reference (\"#id\" or a path), got " + DescribeJson(j));
   std::string ref = j.get<std::string>();
   GameObject* self = ctx.owner;
-  ctx.deferred.push_back([&v, ref, self, &ctx, p] {
+  ctx.deferred.push_back([bind = std::move(bind), ref, self, &ctx, p] {
     GameObject* go = ctx.Resolve(ref, self);
     if (!go) ctx.Fail(p, "no object \"" + ref + "\" in this file");
-    v = go;
+    bind(*go);
   });
 }
 
+void FieldCodec<Ref<GameObject>>::Read(const Json& j, Ref<GameObject>& v, LoadContext& ctx, const std::string& p) {
+  v = nullptr;
+  ReadObjectRef(j, ctx, p, [&v](GameObject& g) { v = &g; });
+}
+
 void FieldCodec<Ref<Transform>>::Read(const Json& j, Ref<Transform>& v, LoadContext& ctx, const std::string& p) {
-  if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
-    v = nullptr;
-    return;
-  }
-  if (!j.is_string()) ctx.Fail(p, "expected a reference (\"#id\" or a path), got " + DescribeJson(j));
-  std::string ref = j.get<std::string>();
-  GameObject* self = ctx.owner;
-  ctx.deferred.push_back([&v, ref, self, &ctx, p] {
-    GameObject* go = ctx.Resolve(ref, self);
-    if (!go) ctx.Fail(p, "no object \"" + ref + "\" in this file");
-    v = &go->transform();
-  });
+  v = nullptr;
+  ReadObjectRef(j, ctx, p, [&v](GameObject& g) { v = &g.transform(); });
 }
 
 void FieldCodec<OperationBinding>::Read(const Json& j, OperationBinding& v, LoadContext& ctx, const std::string& p) {

@@ -274,23 +274,19 @@ struct FieldCodec<Ref<Transform>> {
   static void Read(const Json& j, Ref<Transform>& v, LoadContext& ctx, const std::string& p);
 };
 
+// Reads a reference to an object of the file: `bind` gets the object once the whole file is
+// built; a name that resolves to nothing stops the load. null or "" binds nothing.
+void ReadObjectRef(const Json& j, LoadContext& ctx, const std::string& p, std::function<void(GameObject&)> bind);
+
 // A reference to a component: the first component of that type on the referenced object.
 template <class T>
   requires std::is_base_of_v<Behaviour, T>
 struct FieldCodec<Ref<T>> {
   static void Read(const Json& j, Ref<T>& v, LoadContext& ctx, const std::string& p) {
-    if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
-      v = nullptr;
-      return;
-    }
-    if (!j.is_string()) ctx.Fail(p, "expected a reference (\"#id\" or a path), got " + DescribeJson(j));
-    std::string ref = j.get<std::string>();
-    GameObject* self = ctx.owner;
-    ctx.deferred.push_back([&v, ref, self, &ctx, p] {
-      GameObject* go = ctx.Resolve(ref, self);
-      if (!go) ctx.Fail(p, "no object \"" + ref + "\" in this file");
-      T* c = go->GetComponent<T>();
-      if (!c) ctx.Fail(p, "object \"" + ref + "\" has no component of the expected type");
+    v = nullptr;
+    ReadObjectRef(j, ctx, p, [&v, &ctx, p](GameObject& go) {
+      T* c = go.GetComponent<T>();
+      if (!c) ctx.Fail(p, "object \"" + go.name + "\" has no component of the expected type");
       v = c;
     });
   }
