@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArena.h"
 #include "Ratios.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
@@ -25,41 +26,12 @@
 namespace dw {
 namespace {
 
-constexpr float kDt = 0.02f;           // s
-constexpr float kArenaX = 220, kArenaZ = 120;  // m
-constexpr int kCellsX = 80, kCellsZ = 50;      // 2 triangles a cell: 8,000
 constexpr float kMass = 1500;          // kg
 constexpr float kRadius = 0.35f;       // m
 constexpr float kSpeed = 5;            // m/s, each car's cruise
 constexpr float kSteer = 20;           // degrees: circles of about 7 m, at 0.35 g
 
-float Height(float x, float z) { return 0.05f * std::sin(x / 7.0f) * std::cos(z / 9.0f); }
-
-struct Floor {
-  std::vector<Vec3> vertices;
-  std::vector<uint32_t> triangles;
-  Floor() {
-    for (int j = 0; j <= kCellsZ; ++j)
-      for (int i = 0; i <= kCellsX; ++i) {
-        float x = -kArenaX / 2 + kArenaX * i / kCellsX, z = -kArenaZ / 2 + kArenaZ * j / kCellsZ;
-        vertices.push_back({x, Height(x, z), z});
-      }
-    for (int j = 0; j < kCellsZ; ++j)
-      for (int i = 0; i < kCellsX; ++i) {
-        uint32_t a = j * (kCellsX + 1) + i, b = a + 1, c = a + kCellsX + 1, d = c + 1;
-        triangles.insert(triangles.end(), {a, c, b, b, c, d});
-      }
-  }
-};
-
-// The walls: centre and half size.
-struct Wall {
-  Vec3 center, half;
-};
-const Wall kWalls[] = {{{0, 1, kArenaZ / 2 + 0.5f}, {kArenaX / 2, 1, 0.5f}},
-                       {{0, 1, -kArenaZ / 2 - 0.5f}, {kArenaX / 2, 1, 0.5f}},
-                       {{kArenaX / 2 + 0.5f, 1, 0}, {0.5f, 1, kArenaZ / 2}},
-                       {{-kArenaX / 2 - 0.5f, 1, 0}, {0.5f, 1, kArenaZ / 2}}};
+using bench::kDt;
 
 // Cars on a grid, 20 m apart: each circle stays clear of the others and of the walls.
 Vec3 Start(int i) { return {-100.0f + 20.0f * (i % 10), 0.45f, -40.0f + 20.0f * (i / 10)}; }
@@ -80,16 +52,7 @@ struct OurArena {
   std::vector<Car> cars;
 
   explicit OurArena(int count) {
-    Floor f;
-    auto mesh = std::make_shared<Mesh>();
-    mesh->SetVertices(f.vertices);
-    mesh->SetTriangles(f.triangles);
-    world.CreateObject("floor").AddComponent<MeshCollider>().SetSharedMesh(mesh);
-    for (const Wall& w : kWalls) {
-      GameObject& g = world.CreateObject("wall");
-      g.transform().SetPosition(w.center);
-      g.AddComponent<BoxCollider>().SetSize(w.half * 2);
-    }
+    bench::BuildArena(world);
     for (int i = 0; i < count; ++i) {
       GameObject& g = world.CreateObject("car");
       g.transform().SetPosition(Start(i));
@@ -130,32 +93,11 @@ struct OurArena {
 
 // ---- Bullet's --------------------------------------------------------------------------------
 
-struct BulletArena {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  btDefaultVehicleRaycaster raycaster{&world};
-  Floor floor;
-  std::vector<int> indices;
-  std::unique_ptr<btTriangleIndexVertexArray> meshData;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btRigidBody>> statics;
+struct BulletArena : bench::BulletArenaWorld {
   std::vector<std::unique_ptr<btRigidBody>> chassis;
   std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
 
   explicit BulletArena(int count) {
-    world.setGravity(btVector3(0, -9.81f, 0));
-    indices.assign(floor.triangles.begin(), floor.triangles.end());
-    meshData = std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(indices.size() / 3), indices.data(),
-                                                            3 * sizeof(int), static_cast<int>(floor.vertices.size()),
-                                                            &floor.vertices[0].x, sizeof(Vec3));
-    AddStatic(std::make_unique<btBvhTriangleMeshShape>(meshData.get(), true), btVector3(0, 0, 0));
-    for (const Wall& w : kWalls)
-      AddStatic(std::make_unique<btBoxShape>(btVector3(w.half.x, w.half.y, w.half.z)),
-                btVector3(w.center.x, w.center.y, w.center.z));
-
     auto box = std::make_unique<btBoxShape>(btVector3(0.85f, 0.25f, 2.0f));
     auto compound = std::make_unique<btCompoundShape>();
     compound->addChildShape(btTransform::getIdentity(), box.get());
@@ -193,15 +135,6 @@ struct BulletArena {
   ~BulletArena() {
     for (auto& v : vehicles) world.removeAction(v.get());
     for (auto& b : chassis) world.removeRigidBody(b.get());
-    for (auto& o : statics) world.removeRigidBody(o.get());
-  }
-  // Bullet's vehicle stands only on rigid bodies: static ones, of no mass.
-  void AddStatic(std::unique_ptr<btCollisionShape> shape, const btVector3& at) {
-    auto o = std::make_unique<btRigidBody>(0, nullptr, shape.get());
-    o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-    world.addRigidBody(o.get());
-    statics.push_back(std::move(o));
-    shapes.push_back(std::move(shape));
   }
   void Step() {
     for (auto& v : vehicles) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArena.h"
 #include "Ratios.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
@@ -29,40 +30,12 @@
 namespace dw {
 namespace {
 
-constexpr float kDt = 0.02f;                   // s
-constexpr float kArenaX = 220, kArenaZ = 120;  // m
-constexpr int kCellsX = 80, kCellsZ = 50;      // 2 triangles a cell: 8,000
 constexpr float kLoop = 7;                     // m, half the side of each car's square
 constexpr float kTopSpeed = 30;                // km/h
 constexpr float kMass = 1500;                  // kg
 constexpr float kRadius = 0.36f;               // m
 
-float Height(float x, float z) { return 0.05f * std::sin(x / 7.0f) * std::cos(z / 9.0f); }
-
-struct Floor {
-  std::vector<Vec3> vertices;
-  std::vector<uint32_t> triangles;
-  Floor() {
-    for (int j = 0; j <= kCellsZ; ++j)
-      for (int i = 0; i <= kCellsX; ++i) {
-        float x = -kArenaX / 2 + kArenaX * i / kCellsX, z = -kArenaZ / 2 + kArenaZ * j / kCellsZ;
-        vertices.push_back({x, Height(x, z), z});
-      }
-    for (int j = 0; j < kCellsZ; ++j)
-      for (int i = 0; i < kCellsX; ++i) {
-        uint32_t a = j * (kCellsX + 1) + i, b = a + 1, c = a + kCellsX + 1, d = c + 1;
-        triangles.insert(triangles.end(), {a, c, b, b, c, d});
-      }
-  }
-};
-
-struct Wall {
-  Vec3 center, half;
-};
-const Wall kWalls[] = {{{0, 1, kArenaZ / 2 + 0.5f}, {kArenaX / 2, 1, 0.5f}},
-                       {{0, 1, -kArenaZ / 2 - 0.5f}, {kArenaX / 2, 1, 0.5f}},
-                       {{kArenaX / 2 + 0.5f, 1, 0}, {0.5f, 1, kArenaZ / 2}},
-                       {{-kArenaX / 2 - 0.5f, 1, 0}, {0.5f, 1, kArenaZ / 2}}};
+using bench::kDt;
 
 // Each car's square, 20 m from the next one's centre: corners in driving order, and the car
 // starting on the first side facing the first corner.
@@ -81,16 +54,7 @@ struct PackageArena {
   std::vector<CarController*> cars;
 
   explicit PackageArena(int count) {
-    Floor f;
-    auto mesh = std::make_shared<Mesh>();
-    mesh->SetVertices(f.vertices);
-    mesh->SetTriangles(f.triangles);
-    world.CreateObject("floor").AddComponent<MeshCollider>().SetSharedMesh(mesh);
-    for (const Wall& w : kWalls) {
-      GameObject& g = world.CreateObject("wall");
-      g.transform().SetPosition(w.center);
-      g.AddComponent<BoxCollider>().SetSize(w.half * 2);
-    }
+    bench::BuildArena(world);
     auto& scenes = world.service<SceneManager>();
     for (int i = 0; i < count; ++i) {
       GameObject& path = world.CreateObject("path");
@@ -113,18 +77,7 @@ struct PackageArena {
 
 // ---- Bullet's, with the same driver -------------------------------------------------------
 
-struct BulletArena {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  btDefaultVehicleRaycaster raycaster{&world};
-  Floor floor;
-  std::vector<int> indices;
-  std::unique_ptr<btTriangleIndexVertexArray> meshData;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btRigidBody>> statics;
+struct BulletArena : bench::BulletArenaWorld {
   struct Car {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btRaycastVehicle> vehicle;
@@ -136,16 +89,6 @@ struct BulletArena {
   long step = 0;
 
   explicit BulletArena(int count) {
-    world.setGravity(btVector3(0, -9.81f, 0));
-    indices.assign(floor.triangles.begin(), floor.triangles.end());
-    meshData = std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(indices.size() / 3), indices.data(),
-                                                            3 * sizeof(int), static_cast<int>(floor.vertices.size()),
-                                                            &floor.vertices[0].x, sizeof(Vec3));
-    AddStatic(std::make_unique<btBvhTriangleMeshShape>(meshData.get(), true), btVector3(0, 0, 0));
-    for (const Wall& w : kWalls)
-      AddStatic(std::make_unique<btBoxShape>(btVector3(w.half.x, w.half.y, w.half.z)),
-                btVector3(w.center.x, w.center.y, w.center.z));
-
     // The package car's body box (1.8 x 0.9 x 4.2 m, its centre 0.75 m up), about a centre of
     // mass 0.45 m up as the car controller sets it.
     auto box = std::make_unique<btBoxShape>(btVector3(0.9f, 0.45f, 2.1f));
@@ -187,14 +130,6 @@ struct BulletArena {
       world.removeAction(c.vehicle.get());
       world.removeRigidBody(c.body.get());
     }
-    for (auto& o : statics) world.removeRigidBody(o.get());
-  }
-  void AddStatic(std::unique_ptr<btCollisionShape> shape, const btVector3& at) {
-    auto o = std::make_unique<btRigidBody>(0, nullptr, shape.get());
-    o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-    world.addRigidBody(o.get());
-    statics.push_back(std::move(o));
-    shapes.push_back(std::move(shape));
   }
 
   // The AI's rules, short: seven level rays from the nose (on alternate steps), steer for the
