@@ -182,9 +182,22 @@ def car(index, c):
     deform_meshes = ["./body"]
     has_cabin = kind != "jeep"
     if has_cabin:
-        cab_mat = GLASS
+        # Cars and buses: a glasshouse. Trucks and the ambulance: a painted cab with windows.
+        painted_cab = kind in ("boxTruck", "tankTruck", "ambulance")
+        cab_mat = mat(c.get("cab", c["paint"]), gloss=0.5) if painted_cab else GLASS
         children.append(obj("cabin", comps=look(part("cabin"), cab_mat)))
         deform_meshes.append("./cabin")
+        if painted_cab:
+            taper = s["cabinTaper"]
+            z0, z1 = co + cl / 2, co + cl / 2 * (1 - taper)  # the front face, foot and roof
+            lean = math.degrees(math.atan2(z0 - z1, ch))
+            f = 0.62  # the glass covers the top of the face
+            zc = z0 - (z0 - z1) * (1 - f / 2) + 0.025
+            children.append(box("windscreen", [0, top + ch * (1 - f / 2), zc], [W * 0.8, ch * f * 1.02, 0.04], GLASS,
+                                rot=[-lean, 0, 0]))
+            for side, x in (("L", -1), ("R", 1)):
+                children.append(box("window" + side, [x * (W * 0.46 * (1 - taper * 0.3) + 0.012), top + ch * 0.68, co + cl * 0.05],
+                                    [0.03, ch * 0.42, cl * 0.55], GLASS))
 
     # Collision: the body box, and what stands on it. Boxes, not meshes: a mesh collider takes
     # its mesh only from code, and a compound of two or three boxes is what the bodies need.
@@ -222,7 +235,8 @@ def car(index, c):
         children.append(obj("tank", pos=[0, top + 0.95, tz], rot=[90, 0, 0], scale=[2.0, tank_len / 2, 1.9],
                             comps=look({"primitive": "cylinder", "segments": 24}, mat(c["cargo"], gloss=0.85, reflect=0.5))))
         for z in (tz - tank_len / 2 + 0.4, tz + tank_len / 2 - 0.4):
-            children.append(box("tankBand", [0, top + 0.95, z], [2.06, 1.96, 0.12], TRIM))
+            children.append(obj("tankBand", pos=[0, top + 0.95, z], rot=[90, 0, 0], scale=[2.06, 0.06, 1.96],
+                                comps=look({"primitive": "cylinder", "segments": 24}, TRIM)))
         colliders.append({"type": "BoxCollider", "center": [0, top + 0.95, tz], "size": [1.95, 1.9, tank_len]})
     elif kind == "bus":
         roof = mat(c["roof"], gloss=0.5)
