@@ -122,8 +122,13 @@ void changeCarScript::Start() {
 }
 
 void changeCarScript::Update() {
-  // Licence purchases on the panel change the money too; the read-out follows the store.
-  if (playerMoneyText) playerMoneyText->text = MoneyText(world().service<Prefs>().GetInt(keys::kPlayerMoney));
+  // Licence purchases on the panel change the money too; the read-out follows the store. It
+  // belongs to the main panel: the car choice and the licence panel show money of their own.
+  if (ScreenText* t = playerMoneyText.get()) {
+    t->text = MoneyText(world().service<Prefs>().GetInt(keys::kPlayerMoney));
+    const bool mainPanelUp = !scenes.empty() && scenes[0] && scenes[0]->activeInHierarchy();
+    if (t->enabled() != mainPanelUp) t->SetEnabled(mainPanelUp);
+  }
 }
 
 void changeCarScript::SetCinematic() {
@@ -437,7 +442,7 @@ void changeCarScript::Options(Gui& gui) {
 
 void changeCarScript::PlayerName(Gui& gui) {
   ShowBackground(true);
-  gui.Box({120, 80, 240, 160}, "");
+  DialogFrame(gui);
   gui.Label({120, 85, 240, 60}, playerNameText.Get(language), messages);
   playerName = gui.TextField({180, 150, 120, 25}, playerName, kPlayerNameLength);
   if (gui.Button({220, 195, 50, 25}, buttonOK.Get(language), buttons)) {
