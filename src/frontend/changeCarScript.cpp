@@ -117,7 +117,7 @@ void changeCarScript::Start() {
     isGyro = !isButtons;
   }
   // The quality chosen in options holds from one run to the next.
-  if (prefs.HasKey(kQualityLevelKey)) QualitySettings::SetQualityLevel(prefs.GetInt(kQualityLevelKey));
+  if (prefs.HasKey(keys::kQualityLevel)) QualitySettings::SetQualityLevel(prefs.GetInt(keys::kQualityLevel));
   playerName = prefs.GetString(keys::kPlayerName);
 }
 
@@ -417,7 +417,7 @@ void changeCarScript::Options(Gui& gui) {
   auto quality = [&](Rect r, int level, const LangText& text) {
     if (gui.Toggle(r, QualitySettings::GetQualityLevel() == level, text.Get(language), buttons)) {
       QualitySettings::SetQualityLevel(level);
-      prefs.SetInt(kQualityLevelKey, level);
+      prefs.SetInt(keys::kQualityLevel, level);
     }
   };
   quality({170, 10, 140, 40}, 0, lowText);

@@ -35,7 +35,6 @@ class changeCarScript : public Behaviour {
  public:
   // int, absent = keep the renderer's default: the graphics quality level chosen in options,
   // so the choice survives a restart. The garage applies it when it starts.
-  static constexpr std::string_view kQualityLevelKey = "qualityLevel";
   static constexpr int kPlayerNameLength = 16;  // characters
 
   Ref<GameObject> mainCamera;

@@ -32,6 +32,7 @@ inline constexpr std::string_view kDivision = "division";          // string, ""
 inline constexpr std::string_view kPlayerScore = "playerScore";    // int, 0
 inline constexpr std::string_view kPlayerRaceProgress = "playerRaceProgress";  // int, 0
 inline constexpr std::string_view kRaceIndex = "raceIndex";        // int, 0: 1 = police money mode
+inline constexpr std::string_view kQualityLevel = "qualityLevel";  // int, absent: the renderer's default level (0..5)
 
 }  // namespace keys
 

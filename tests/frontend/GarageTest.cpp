@@ -18,7 +18,7 @@ std::vector<std::string> AllKeys() {
                    keys::kCameraFar, keys::kScene, keys::kIsFreeRide, keys::kIsButtons, keys::kIsRain, keys::kIsDay,
                    keys::kPlayerName, keys::kAdcount, keys::kCargoLicense, keys::kBusLicense, keys::kEmergencyLicense,
                    keys::kLocationIndex, keys::kDivision, keys::kPlayerScore, keys::kPlayerRaceProgress, keys::kRaceIndex,
-                   changeCarScript::kQualityLevelKey})
+                   keys::kQualityLevel})
     k.emplace_back(key);
   for (int i = 0; i < 8; ++i) k.push_back(CarOpenKey(i));
   return k;
@@ -165,7 +165,7 @@ TEST(Garage, OptionsTogglesAreRadioGroupsAndBackStoresTheCameraDistance) {
   for (Step s : {Step{kLow, 0}, Step{kLow, 0}, Step{kHigh, 4}, Step{kMedium, 3}, Step{kMedium, 3}}) {
     t.TapGui(s.control);
     EXPECT_EQ(QualitySettings::GetQualityLevel(), s.level);
-    EXPECT_EQ(t.prefs.GetInt(changeCarScript::kQualityLevelKey), s.level);
+    EXPECT_EQ(t.prefs.GetInt(keys::kQualityLevel), s.level);
   }
   struct Steer {
     Rect control;
