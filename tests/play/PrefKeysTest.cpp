@@ -24,7 +24,7 @@ TEST(PrefKeys, NamesAreTheStoredSpellings) {
       {keys::kBusLicense, "BusLicense"},       {keys::kEmergencyLicense, "EmergencyLicense"},
       {keys::kLocationIndex, "locationIndex"}, {keys::kDivision, "division"},
       {keys::kPlayerScore, "playerScore"},     {keys::kPlayerRaceProgress, "playerRaceProgress"},
-      {keys::kRaceIndex, "raceIndex"},
+      {keys::kRaceIndex, "raceIndex"},         {keys::kQualityLevel, "qualityLevel"},
   };
   std::set<std::string_view> distinct;
   for (const auto& [constant, spelling] : names) {
