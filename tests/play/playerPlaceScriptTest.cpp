@@ -18,8 +18,11 @@ namespace {
 
 constexpr int W = 960, H = 640;
 
-// Counts the garage loads asked for: the test data has no garage, so each one logs its name.
+// Counts the garage loads asked for. The world's build list is swapped for one without the
+// garage, so each request fails at once with one line naming it instead of loading the real one.
+// Make it before anything reads the build list.
 struct GarageLoads {
+  explicit GarageLoads(World& w) { w.service<DataFiles>().SetRoot(std::string(DW_TEST_DATA_DIR) + "/no_garage"); }
   int count = 0;
   Log::Sink old = Log::SetSink([this](LogLevel, std::string_view m) {
     if (m.find("\"garage\"") != std::string_view::npos) ++count;
@@ -237,7 +240,7 @@ TEST(playerPlaceScript, PaysOnceAndLeavesForTheGarageOnceWhateverIsTouched) {
   a.KillBots(4);
   a.Frame();
   ASSERT_EQ(a.Shown(), "first");
-  GarageLoads loads;
+  GarageLoads loads(a.world);
   for (int i = 0; i < 5; ++i) a.Tap({300, 200});
   a.Simulate(1.0f);
   EXPECT_EQ(a.prefs.GetInt(keys::kPlayerMoney), 150);
@@ -251,7 +254,7 @@ TEST(playerPlaceScript, ATouchOnTheLeftOrBottomEdgeDoesNotLeave) {
     PlacedArena a(0, 1);
     a.Frame();
     ASSERT_TRUE(a.screen->isGameOver);
-    GarageLoads loads;
+    GarageLoads loads(a.world);
     a.Tap(at);
     EXPECT_EQ(a.screen->Acc, at) << "tested";
     EXPECT_EQ(loads.count, 0) << at.x << ", " << at.y;
@@ -267,7 +270,7 @@ TEST(playerPlaceScript, OnlyTheFirstTouchCountsAndAFingerHeldFromTheRaceIsNotATa
   a.input.FeedTouchBegin(1, {800, 60});  // the throttle, held as the car dies
   a.Frame();
   a.cars[0]->isAlife = false;
-  GarageLoads loads;
+  GarageLoads loads(a.world);
   a.Frame();
   ASSERT_EQ(a.Shown(), "second");
   for (int i = 0; i < 5; ++i) a.Frame();
