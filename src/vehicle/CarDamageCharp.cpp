@@ -1,5 +1,6 @@
 #include "vehicle/CarDamageCharp.h"
 
+#include <cmath>
 #include <memory>
 
 #include "platform/core/World.h"
@@ -21,8 +22,9 @@ bool OnWheel(const ContactPoint& c) { return dynamic_cast<WheelCollider*>(c.this
 // Puts x back on the sphere of radius `limit` around `origin` when it strayed outside.
 Vec3 KeepWithin(Vec3 x, Vec3 origin, float limit) {
   Vec3 d = x - origin;
-  if (d.Magnitude() > limit) return origin + d.Normalized() * limit;
-  return x;
+  float d2 = d.SqrMagnitude();
+  if (d2 <= limit * limit) return x;
+  return origin + d * (limit / std::sqrt(d2));
 }
 }  // namespace
 
@@ -104,25 +106,42 @@ void CarDamageCharp::OnCollisionEnter(const Collision& c) {
 // several, and one vertex pass per mesh keeps the cost of an impact bounded.
 void CarDamageCharp::DeformMesh(Mesh& mesh, const std::vector<Vec3>& originalMesh, const Transform& localTransform,
                                 const std::vector<ContactPoint>& contactPoints, Vec3 contactForce) {
-  std::vector<Vec3> verts = mesh.vertices();
-  if (!contactPoints.empty()) {
-    const ContactPoint& first = contactPoints[0];
-    if (OnWheel(first)) return;
-    Vec3 p = localTransform.InverseTransformPoint(first.point);
-    Random& rnd = world().random();
-    const size_t n = std::min(verts.size(), originalMesh.size());
-    for (size_t k = 0; k < n; ++k) {
-      Vec3& x = verts[k];
-      float d = Vec3::Distance(p, x);
-      if (d < deformRadius) {
-        x += contactForce * ((deformRadius - d) / deformRadius) + rnd.InsideUnitSphere() * deformNoise;
-        x = KeepWithin(x, originalMesh[k], maxDeform);
-      }
-    }
+  if (contactPoints.empty()) {
+    mesh.RecalculateNormals();
+    mesh.RecalculateBounds();
+    return;
   }
-  mesh.SetVertices(std::move(verts));
-  mesh.RecalculateNormals();
-  mesh.RecalculateBounds();
+  const ContactPoint& first = contactPoints[0];
+  if (OnWheel(first)) return;
+  const Vec3 p = localTransform.InverseTransformPoint(first.point);
+  Random& rnd = world().random();
+  // Edited in place and compared squared: an impact visits every vertex once, and most of
+  // them lie outside the radius.
+  std::vector<Vec3>& verts = mesh.editVertices();
+  const size_t n = std::min(verts.size(), originalMesh.size());
+  const float r2 = deformRadius * deformRadius;
+  std::vector<uint32_t> moved;
+  // The bounds are gathered in the same pass rather than in a second one over the vertices.
+  Vec3 lo = n ? verts[0] : Vec3{}, hi = lo;
+  for (size_t k = 0; k < n; ++k) {
+    Vec3& x = verts[k];
+    float d2 = (x - p).SqrMagnitude();
+    if (d2 < r2) {
+      float d = std::sqrt(d2);
+      x += contactForce * ((deformRadius - d) / deformRadius) + rnd.InsideUnitSphere() * deformNoise;
+      x = KeepWithin(x, originalMesh[k], maxDeform);
+      moved.push_back(static_cast<uint32_t>(k));
+    }
+    lo = Vec3::Min(lo, x);
+    hi = Vec3::Max(hi, x);
+  }
+  mesh.MarkVerticesDirty();
+  mesh.RecalculateNormals(moved);
+  if (n == verts.size()) {
+    mesh.SetBounds({(lo + hi) * 0.5f, (hi - lo) * 0.5f});
+  } else {
+    mesh.RecalculateBounds();
+  }
 }
 
 bool CarDamageCharp::DeformNode(Transform& T, Vec3 originalLocalPos, Vec3 /*originalLocalRot*/, Vec3 contactPoint,

@@ -29,7 +29,9 @@ int Random::Range(int lo, int hi) {
   return static_cast<int>(lo + static_cast<int64_t>(r % span));
 }
 
-float Random::Value() { return static_cast<float>(NextU32() / 4294967295.0); }
+// 24 random bits over 2^24 - 1: every float step of [0, 1] with both ends reachable, in float
+// arithmetic (a dent draws one point per moved vertex, so this sits on a hot path).
+float Random::Value() { return static_cast<float>(NextU32() >> 8) * (1.0f / 16777215.0f); }
 
 float Random::Range(float lo, float hi) { return lo + (hi - lo) * Value(); }
 

@@ -31,6 +31,7 @@ void Mesh::SetColors(std::vector<Color> c) {
 
 void Mesh::SetSubMeshCount(int n) {
   subMeshes_.resize(static_cast<size_t>(std::max(1, n)));
+  adjStart_.clear();
   dirty_ |= kIndices;
 }
 
@@ -39,6 +40,7 @@ void Mesh::SetTriangles(std::vector<uint32_t> indices, int subMesh) {
   if (subMesh >= subMeshCount()) SetSubMeshCount(subMesh + 1);
   indices.resize(indices.size() / 3 * 3);
   subMeshes_[static_cast<size_t>(subMesh)] = std::move(indices);
+  adjStart_.clear();
   dirty_ |= kIndices;
 }
 
@@ -73,6 +75,69 @@ void Mesh::RecalculateNormals() {
   dirty_ |= kNormals;
 }
 
+void Mesh::BuildAdjacency() {
+  const size_t count = vertices_.size();
+  adjIndices_.clear();
+  for (auto& sm : subMeshes_)
+    for (size_t i = 0; i + 2 < sm.size(); i += 3)
+      if (sm[i] < count && sm[i + 1] < count && sm[i + 2] < count) adjIndices_.insert(adjIndices_.end(), {sm[i], sm[i + 1], sm[i + 2]});
+  adjStart_.assign(count + 1, 0);
+  for (uint32_t v : adjIndices_) ++adjStart_[v + 1];
+  for (size_t v = 0; v < count; ++v) adjStart_[v + 1] += adjStart_[v];
+  adjTris_.assign(adjIndices_.size(), 0);
+  std::vector<uint32_t> fill(adjStart_.begin(), adjStart_.end() - 1);
+  for (uint32_t t = 0; t < adjIndices_.size(); t += 3)
+    for (uint32_t k = 0; k < 3; ++k) adjTris_[fill[adjIndices_[t + k]]++] = t;
+  adjStamp_.assign(count, 0);
+  faceStamp_.assign(adjIndices_.size() / 3, 0);
+  faceNormal_.assign(adjIndices_.size() / 3, Vec3{});
+  adjGeneration_ = 0;
+}
+
+void Mesh::RecalculateNormals(const std::vector<uint32_t>& moved) {
+  const size_t count = vertices_.size();
+  if (normals_.size() != count) {
+    RecalculateNormals();
+    return;
+  }
+  if (adjStart_.size() != count + 1) BuildAdjacency();
+  // Every vertex of a triangle that touches a moved vertex gets a new normal: the same sum of
+  // area-weighted face normals the full pass makes, over its own triangles only.
+  if (++adjGeneration_ == 0) {
+    std::fill(adjStamp_.begin(), adjStamp_.end(), 0);
+    std::fill(faceStamp_.begin(), faceStamp_.end(), 0);
+    adjGeneration_ = 1;
+  }
+  std::vector<uint32_t> touched;
+  for (uint32_t m : moved) {
+    if (m >= count) continue;
+    for (uint32_t i = adjStart_[m]; i < adjStart_[m + 1]; ++i)
+      for (uint32_t k = 0; k < 3; ++k) {
+        uint32_t w = adjIndices_[adjTris_[i] + k];
+        if (adjStamp_[w] != adjGeneration_) {
+          adjStamp_[w] = adjGeneration_;
+          touched.push_back(w);
+        }
+      }
+  }
+  // Each face normal once, however many touched vertices share the face.
+  for (uint32_t w : touched) {
+    Vec3 n;
+    for (uint32_t i = adjStart_[w]; i < adjStart_[w + 1]; ++i) {
+      const uint32_t t = adjTris_[i], f = t / 3;
+      if (faceStamp_[f] != adjGeneration_) {
+        faceStamp_[f] = adjGeneration_;
+        const uint32_t* c = &adjIndices_[t];
+        faceNormal_[f] = Vec3::Cross(vertices_[c[1]] - vertices_[c[0]], vertices_[c[2]] - vertices_[c[0]]);
+      }
+      n += faceNormal_[f];
+    }
+    float m = n.Magnitude();
+    normals_[w] = m > 1e-12f ? n / m : Vec3::Up();
+  }
+  if (!touched.empty()) dirty_ |= kNormals;
+}
+
 void Mesh::RecalculateBounds() {
   if (vertices_.empty()) {
     bounds_ = {};
@@ -87,6 +152,7 @@ void Mesh::RecalculateBounds() {
 void Mesh::Clear() {
   vertices_.clear(), normals_.clear(), uv_.clear(), colors_.clear();
   subMeshes_.assign(1, {});
+  adjStart_.clear();
   bounds_ = {};
   dirty_ = kAllStreams;
 }

@@ -71,8 +71,13 @@ class Mesh {
   // Area-weighted vertex normals from the triangles (vertices shared by triangles are smoothed;
   // split vertices keep hard edges).
   void RecalculateNormals();
+  // The same, for a mesh whose other vertices kept their places: only the normals of the
+  // triangles around `moved` vertices are redone (a dent touches a patch, not the whole body).
+  void RecalculateNormals(const std::vector<uint32_t>& moved);
   void RecalculateBounds();
   const Bounds& bounds() const { return bounds_; }
+  // For code that already visited every vertex and knows the box (a dent pass).
+  void SetBounds(const Bounds& b) { bounds_ = b; }
 
   // Everything is re-sent on the next draw.
   void MarkDirty() { dirty_ = kAllStreams; }
@@ -105,6 +110,16 @@ class Mesh {
   std::array<size_t, 4> vboBytes_{};
   size_t iboBytes_ = 0;
   std::vector<size_t> subMeshOffsets_;  // first index of each submesh in the index buffer
+
+  // Which triangles meet at each vertex (compressed rows: the triangles of vertex v are
+  // adjTris_[adjStart_[v] .. adjStart_[v + 1]), each as the offset of its first index in
+  // adjIndices_). Built on the first partial normal update, dropped when the triangles change.
+  void BuildAdjacency();
+  std::vector<uint32_t> adjStart_, adjTris_, adjIndices_;
+  std::vector<uint32_t> adjStamp_;     // per vertex: touched in this update
+  std::vector<uint32_t> faceStamp_;    // per triangle: face normal computed in this update
+  std::vector<Vec3> faceNormal_;
+  uint32_t adjGeneration_ = 0;
 };
 
 }  // namespace dw
