@@ -318,7 +318,8 @@ def car(index, c):
     # Camera marks the camera-switch key uses: driver's eye, beside the rear-left wheel, low
     # front right.
     eye_z = co + cl * 0.15 if has_cabin else -0.3
-    children.append(obj("Main_Camera_OnBoard", pos=[-W * 0.2, top + min(ch, 0.9) * 0.75 + 0.2, eye_z]))
+    # The driver's eye sits 0.3 m ahead of and above the seat's middle, clear of the seat back.
+    children.append(obj("Main_Camera_OnBoard", pos=[-W * 0.2, top + min(ch, 0.9) * 0.75 + 0.5, eye_z + 0.3]))
     children.append(obj("Main_Camera_WheelRL", pos=[-W / 2 - 0.35, r + 0.2, -wb / 2 + 1.2], rot=[0, 180, 0]))
     children.append(obj("Main_Camera_Bottom_Right", pos=[W / 2 + 0.3, 0.35, L / 2 - 0.3], rot=[0, 200, 0]))
 
@@ -506,6 +507,12 @@ def hud_objects():
                  "pixelInset": [-100, 236, 60, 60], "depth": 3},
                 {"type": "ScreenButton", "onPress": {"object": "mainSceneObject", "component": "mainSceneScript",
                                                      "operation": "ButtonPauseClick"}}]),
+            # Steps the car cameras' views, then back to the chase rig; left of the pause button.
+            obj("cameraButton", comps=[
+                {"type": "ScreenTexture", "texture": HUD + "camera.png", "color": [1, 1, 1, 0.85],
+                 "pixelInset": [-170, 236, 60, 60], "depth": 3},
+                {"type": "ScreenButton", "onPress": {"object": "carCameras", "component": "CarCameras",
+                                                     "operation": "CameraButtonClick"}}]),
             obj("moneyPanel", comps=[{"type": "UIPanel", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
                                        "anchoredPosition": [16, -16], "sizeDelta": [150, 40],
                                        "color": [0.05, 0.07, 0.1, 0.6]}],
@@ -541,9 +548,25 @@ TEXTS = {
 }
 
 
-def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45):
+def result_objects():
+    """The derby's result screen: four pictures, hidden until playerPlaceScript shows one (it
+    lays the picture out as a centred rectangle half the screen's size), and the script itself,
+    which takes the place from the scene script's count of living bots."""
+    pictures = [("resultLose", "lose.png"), ("resultThird", "third.png"),
+                ("resultSecond", "second.png"), ("resultFirst", "first.png")]
+    out = [obj(name, active=False, comps=[{"type": "ScreenTexture", "texture": "textures/result/" + png,
+                                           "pixelInset": [-320, -200, 640, 400], "depth": 10}])
+           for name, png in pictures]
+    out.append(obj("result", comps=[{"type": "playerPlaceScript", "followSceneScript": True,
+                                     "playerLoose": "resultLose", "thirdPlace": "resultThird",
+                                     "secondPlace": "resultSecond", "playerWin": "resultFirst"}]))
+    return out
+
+
+def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_extent=40):
     """A whole play scene: the arena's own objects and spawn points plus everything every play
-    scene shares (light, cameras, script object, HUD, billboards)."""
+    scene shares (light, cameras, script object, HUD, billboards, result screen). half_extent is
+    the larger half-size of the walled area in m: the M map's square view fits it."""
     spawn_names = ["spawns/" + s["name"] for s in spawns]
     camera = obj("Camera", tag="MainCamera", pos=[0, 6, -30], comps=[
         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 600,
@@ -556,6 +579,18 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45):
     minimap = obj("MinimapCamera", pos=[0, 100, 0], rot=[90, 0, 0], comps=[
         {"type": "Camera", "orthographic": True, "orthographicSize": minimap_size, "nearClipPlane": 1,
          "farClipPlane": 200, "rect": [0.01, 0.69, 0.2, 0.3], "depth": 2, "backgroundColor": [0.1, 0.12, 0.14]}])
+    scene_cam = camera["components"][0]
+    # The car cameras' views: off until the camera button picks one, and while one shows the
+    # scene's camera is off. No target: it follows the player's car once the scene spawns it.
+    car_cameras = obj("carCameras", pos=[0, 6, -30], comps=[
+        {"type": "Camera", "depth": 1, "fieldOfView": scene_cam["fieldOfView"], "nearClipPlane": 0.1,
+         "farClipPlane": scene_cam["farClipPlane"], "backgroundColor": sky, "cullingMask": scene_cam["cullingMask"]},
+        {"type": "CarCameras", "sceneCamera": "Camera"}])
+    # The M map: straight down over the whole arena, drawn over everything else while shown.
+    map_camera = obj("mapCamera", pos=[0, 100, 0], rot=[90, 0, 0], comps=[
+        {"type": "Camera", "orthographic": True, "orthographicSize": half_extent + 3, "nearClipPlane": 1,
+         "farClipPlane": 200, "depth": 5, "backgroundColor": [0.1, 0.12, 0.14]},
+        {"type": "miniMapCameraControl"}])
     script = {
         "type": "mainSceneScript", "botsCount": 4,
         # Only the count matters: bots draw their template from carJeep1Prefab .. carJeep8Prefab.
@@ -582,11 +617,11 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45):
             {"type": "Light", "color": light["color"], "intensity": light.get("intensity", 1.0)},
             {"type": "RenderSettings", "ambientLight": light["ambient"], "fog": True, "fogColor": sky,
              "fogMode": 1, "fogStartDistance": 60, "fogEndDistance": fog_end}]),
-        camera, minimap,
+        camera, car_cameras, minimap, map_camera,
         obj("mainSceneObject", comps=[script]),
         obj("arena", children=arena),
         obj("spawns", children=spawns),
-    ] + billboards + hud_objects()
+    ] + billboards + hud_objects() + result_objects()
     return {"objects": objects}
 
 
@@ -606,7 +641,7 @@ def derbytrack():
     arena += [pillar("tyres0", -14, 14, 1.2, 1.4, TRIM), pillar("tyres1", 14, -14, 1.2, 1.4, TRIM)]
     return play_scene(arena, spawn_ring(9, 25, phase=math.pi / 9),
                       dict(rotation=[50, -30, 0], color=[1, 0.93, 0.8], ambient=[0.42, 0.4, 0.38]),
-                      [0.78, 0.72, 0.6], fog_end=260)
+                      [0.78, 0.72, 0.6], fog_end=260, half_extent=R)
 
 
 def derbytrack1():
@@ -622,7 +657,7 @@ def derbytrack1():
     arena += hump("humpN", 0, 14, 90, 10, 5, 0.8, accent) + hump("humpS", 0, -14, 90, 10, 5, 0.8, accent)
     return play_scene(arena, spawn_ring(10, 30, phase=math.pi / 10),
                       dict(rotation=[55, 35, 0], color=[1, 0.97, 0.9], ambient=[0.4, 0.42, 0.46]),
-                      [0.62, 0.72, 0.82], fog_end=300)
+                      [0.62, 0.72, 0.82], fog_end=300, half_extent=H)
 
 
 def derbytrack2():
@@ -637,7 +672,7 @@ def derbytrack2():
               for i, (x, z) in enumerate(((-20, 34), (20, -34), (22, 30), (-22, -30)))]
     return play_scene(arena, spawn_ring(9, 26, sx=0.85, sz=1.45, phase=0.2),
                       dict(rotation=[40, 60, 0], color=[1, 0.9, 0.78], ambient=[0.4, 0.37, 0.34]),
-                      [0.7, 0.66, 0.6], minimap_size=55)
+                      [0.7, 0.66, 0.6], minimap_size=55, half_extent=hz)
 
 
 def derbytrack3():
@@ -652,7 +687,7 @@ def derbytrack3():
     arena += hump("humpNE", 22, 22, 45, 10, 5, 0.9, accent) + hump("humpSW", -22, -22, 45, 10, 5, 0.9, accent)
     return play_scene(arena, spawn_ring(12, 18, phase=math.pi / 12),
                       dict(rotation=[60, -60, 0], color=[0.95, 0.95, 1.0], ambient=[0.38, 0.4, 0.45]),
-                      [0.55, 0.62, 0.72], minimap_size=50)
+                      [0.55, 0.62, 0.72], minimap_size=50, half_extent=H)
 
 
 def derbytrack4():
@@ -669,7 +704,7 @@ def derbytrack4():
     arena.append(solid("block", [0, 1.0, 0], [4, 2, 4], mat([0.3, 0.3, 0.32], gloss=0.2)))
     return play_scene(arena, spawn_ring(9, 14, phase=0.0),
                       dict(rotation=[45, 10, 0], color=[1, 0.88, 0.75], ambient=[0.44, 0.38, 0.34]),
-                      [0.8, 0.66, 0.52], minimap_size=32)
+                      [0.8, 0.66, 0.52], minimap_size=32, half_extent=H)
 
 
 def derbytrack5():
@@ -684,7 +719,7 @@ def derbytrack5():
         arena.append(pillar("tyres%d" % i, x, z, 1.3, 1.5, TRIM))
     return play_scene(arena, spawn_ring(10, 20, sx=0.9, sz=2.6, phase=math.pi / 10),
                       dict(rotation=[35, -80, 0], color=[1, 0.95, 0.85], ambient=[0.38, 0.42, 0.36]),
-                      [0.66, 0.76, 0.8], minimap_size=70)
+                      [0.66, 0.76, 0.8], minimap_size=70, half_extent=hz)
 
 
 def derbytrack6():
@@ -702,7 +737,7 @@ def derbytrack6():
         arena.append(pillar("pillar%d" % i, x, z, 1.1, 5, mat([0.7, 0.7, 0.75], gloss=0.4)))
     return play_scene(arena, spawn_ring(12, 33, phase=math.pi / 12),
                       dict(rotation=[50, 120, 0], color=[0.95, 0.9, 1.0], ambient=[0.4, 0.38, 0.46]),
-                      [0.5, 0.5, 0.62], minimap_size=52)
+                      [0.5, 0.5, 0.62], minimap_size=52, half_extent=R)
 
 
 SCENES = {"derbytrack": derbytrack, "derbytrack1": derbytrack1, "derbytrack2": derbytrack2, "derbytrack3": derbytrack3,

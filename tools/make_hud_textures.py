@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the play scene's HUD textures into data/textures/hud: the four driving buttons
-(throttle, brake, steer left, steer right), the health bar's frame and its damage fill, and the
-pause button. Run from anywhere; the output is committed.
+(throttle, brake, steer left, steer right), the health bar's frame and its damage fill, the
+pause button and the camera button. Run from anywhere; the output is committed.
 
 Each image has the aspect of the rectangle the scene script lays it out in, so nothing is
 stretched: throttle W/10 x W/6, brake W/10 x W/8, steering W/7 x W/10, health frame W/3 x W/20,
@@ -173,6 +173,37 @@ def pause(w, h):
     return pixel
 
 
+def camera(w, h):
+    """The camera button: the pause button's disc with a white camera body, lens and viewfinder."""
+    disc = lambda px, py: (px - w / 2) ** 2 + (py - h / 2) ** 2 <= (w * 0.48) ** 2
+    face = lambda px, py: (px - w / 2) ** 2 + (py - h / 2) ** 2 <= (w * 0.43) ** 2
+    bx0, by0, bx1, by1 = w * 0.24, h * 0.38, w * 0.76, h * 0.7
+    body = rounded_rect(bx1 - bx0, by1 - by0, w * 0.06)
+    hump_x0, hump_x1, hump_y0 = w * 0.38, w * 0.56, h * 0.3
+    lens_r, lens_ring = w * 0.11, w * 0.065
+    cx, cy = w / 2, (by0 + by1) / 2
+
+    def shell(px, py):
+        # rounded_rect works from the origin: test the body in its own frame.
+        in_body = body(px - bx0, py - by0)
+        in_hump = hump_x0 <= px <= hump_x1 and hump_y0 <= py <= by0 + 1
+        return in_body or in_hump
+
+    lens = lambda px, py: (px - cx) ** 2 + (py - cy) ** 2 <= lens_r ** 2
+    glass = lambda px, py: (px - cx) ** 2 + (py - cy) ** 2 <= lens_ring ** 2
+
+    def pixel(x, y):
+        c = (0, 0, 0, 0)
+        for shape, col, alpha in ((disc, (0.92, 0.92, 0.92), 1.0), (face, (0.12, 0.14, 0.18), 0.92),
+                                  (shell, (1, 1, 1), 1.0), (lens, (0.12, 0.14, 0.18), 1.0),
+                                  (glass, (0.55, 0.7, 0.9), 1.0)):
+            a = coverage(shape, x, y)
+            if a:
+                c = over(c, col, a * alpha)
+        return c
+    return pixel
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     # Throttle: tall, green-edged up arrow. Brake: red-edged down arrow.
@@ -188,6 +219,7 @@ def main():
     write_png(os.path.join(OUT, "health_frame.png"), 320, 48, health_frame(320, 48))
     write_png(os.path.join(OUT, "health_fill.png"), 64, 32, health_fill(64, 32))
     write_png(os.path.join(OUT, "pause.png"), 64, 64, pause(64, 64))
+    write_png(os.path.join(OUT, "camera.png"), 64, 64, camera(64, 64))
 
 
 if __name__ == "__main__":
