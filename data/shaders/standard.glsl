@@ -72,10 +72,10 @@ void main() {
   vec3 ambient = dw_Ambient.rgb * mix(0.55, 1.0, n.y * 0.5 + 0.5);
   vec3 diffuse = dw_LightColor.rgb * max(dot(n, l), 0.0) + ambient;
   float shininess = mix(8.0, 160.0, _Glossiness);
-  float spec = pow(max(dot(n, normalize(l + v)), 0.0), shininess) * _Glossiness * dw_Quality.x;
+  float specular = pow(max(dot(n, normalize(l + v)), 0.0), shininess) * _Glossiness * dw_Quality.x;
   vec3 refl = texture(_Cube, reflect(-v, n)).rgb * _Reflect * mix(0.35, 1.0, fresnel) * dw_Quality.x;
 
-  vec3 c = base.rgb * diffuse + dw_LightColor.rgb * spec + refl + _IllumColor.rgb * _IllumAmount;
+  vec3 c = base.rgb * diffuse + dw_LightColor.rgb * specular + refl + _IllumColor.rgb * _IllumAmount;
   c = mix(dw_FogColor.rgb, c, FogFactor(dist));
   fragColor = vec4(c, base.a);
 }

@@ -13,17 +13,17 @@ AudioClip::AudioClip(std::vector<int16_t> samples, int channels, int frequency, 
     : name(std::move(n)), samples_(std::move(samples)), channels_(channels), frequency_(frequency) {}
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file, std::string* error) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(file.string().c_str(), &spec, &buf, &len)) {
+  if (!SDL_LoadWAV(file.string().c_str(), &format, &buf, &len)) {
     if (error) *error = std::string("cannot read WAV (") + SDL_GetError() + ")";
     return nullptr;
   }
   // Everything becomes 16-bit at the file's own rate; more than two channels fold to stereo.
-  const Uint8 channels = spec.channels > 2 ? 2 : spec.channels;
+  const Uint8 channels = format.channels > 2 ? 2 : format.channels;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, channels, spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, channels, format.freq) < 0) {
     SDL_FreeWAV(buf);
     if (error) *error = std::string("cannot convert WAV (") + SDL_GetError() + ")";
     return nullptr;
@@ -40,7 +40,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file,
   const int bytes = cvt.needed ? cvt.len_cvt : static_cast<int>(len);
   std::vector<int16_t> samples(static_cast<size_t>(bytes) / 2);
   std::memcpy(samples.data(), work.data(), samples.size() * 2);
-  return std::make_shared<AudioClip>(std::move(samples), channels, spec.freq, file.filename().string());
+  return std::make_shared<AudioClip>(std::move(samples), channels, format.freq, file.filename().string());
 }
 
 void FieldCodec<std::shared_ptr<AudioClip>>::Read(const Json& j, std::shared_ptr<AudioClip>& v, LoadContext& ctx,

@@ -104,15 +104,15 @@ std::shared_ptr<Mesh> Assets::LoadMesh(const std::string& name) {
   return meshes_[name] = m;
 }
 
-std::shared_ptr<Mesh> Assets::GenerateMesh(const Json& spec, const std::string& file, const std::string& ptr) {
-  const std::string key = spec.dump();
+std::shared_ptr<Mesh> Assets::GenerateMesh(const Json& settings, const std::string& file, const std::string& ptr) {
+  const std::string key = settings.dump();
   if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
-  if (!spec.is_object()) throw DataError(file, ptr, "expected a mesh generator object, got " + DescribeJson(spec));
+  if (!settings.is_object()) throw DataError(file, ptr, "expected a mesh generator object, got " + DescribeJson(settings));
   std::shared_ptr<Mesh> m;
-  if (spec.contains("primitive")) {
+  if (settings.contains("primitive")) {
     std::string name;
     int segments = 0;
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
       if (it.key() == "primitive")
         ReadValue(world_, it.value(), name, file, ptr + "/primitive");
       else if (it.key() == "segments")
@@ -122,8 +122,8 @@ std::shared_ptr<Mesh> Assets::GenerateMesh(const Json& spec, const std::string& 
     }
     m = Primitives::Create(name, segments);
     if (!m) throw DataError(file, ptr + "/primitive", "expected cube, plane, quad, sphere, cylinder or ramp, got \"" + name + "\"");
-  } else if (spec.value("generator", "") == "carBody") {
-    Json fields = spec;
+  } else if (settings.value("generator", "") == "carBody") {
+    Json fields = settings;
     fields.erase("generator");
     std::string part = fields.value("part", "body");
     fields.erase("part");

@@ -26,8 +26,8 @@ class Assets {
   std::shared_ptr<RenderTexture> LoadRenderTexture(const std::string& path);
   std::shared_ptr<Cubemap> LoadCubemap(const std::string& path);
   std::shared_ptr<Mesh> LoadMesh(const std::string& pathOrPrimitive);
-  // A generator spec (see RenderCodecs.h); shared by its settings.
-  std::shared_ptr<Mesh> GenerateMesh(const Json& spec, const std::string& file, const std::string& ptr);
+  // A generated mesh from its settings (see RenderCodecs.h); one mesh per distinct settings.
+  std::shared_ptr<Mesh> GenerateMesh(const Json& settings, const std::string& file, const std::string& ptr);
 
   // From JSON values as scene data writes them; `file`/`ptr` locate errors.
   std::shared_ptr<Material> MaterialFromJson(const Json& j, const std::string& file, const std::string& ptr);

@@ -146,11 +146,11 @@ void GeneratedCarBody::Awake() {
   World& w = world();
   // One set of meshes per size in this world, so a hundred cars share three meshes.
   auto& cache = w.service<Assets>();
-  Json key = {{"generator", "carBody"}, {"length", spec.length}, {"width", spec.width}, {"bodyHeight", spec.bodyHeight},
-              {"groundClearance", spec.groundClearance}, {"cornerRadius", spec.cornerRadius},
-              {"cabinLength", spec.cabinLength}, {"cabinHeight", spec.cabinHeight}, {"cabinOffset", spec.cabinOffset},
-              {"cabinTaper", spec.cabinTaper}, {"wheelRadius", spec.wheelRadius}, {"wheelWidth", spec.wheelWidth},
-              {"wheelBase", spec.wheelBase}, {"track", spec.track}, {"cellSize", spec.cellSize}};
+  Json key = {{"generator", "carBody"}, {"length", sizes.length}, {"width", sizes.width}, {"bodyHeight", sizes.bodyHeight},
+              {"groundClearance", sizes.groundClearance}, {"cornerRadius", sizes.cornerRadius},
+              {"cabinLength", sizes.cabinLength}, {"cabinHeight", sizes.cabinHeight}, {"cabinOffset", sizes.cabinOffset},
+              {"cabinTaper", sizes.cabinTaper}, {"wheelRadius", sizes.wheelRadius}, {"wheelWidth", sizes.wheelWidth},
+              {"wheelBase", sizes.wheelBase}, {"track", sizes.track}, {"cellSize", sizes.cellSize}};
   auto part = [&](const char* name, const std::shared_ptr<Material>& mat, Vec3 pos) {
     key["part"] = name;
     GameObject& go = w.CreateObject(name, &transform());
@@ -163,7 +163,7 @@ void GeneratedCarBody::Awake() {
   part("body", paint, {});
   part("cabin", cabin ? cabin : paint, {});
   static const char* names[4] = {"wheelFL", "wheelFR", "wheelRL", "wheelRR"};
-  auto pos = CarBodyGenerator::WheelPositions(spec);
+  auto pos = CarBodyGenerator::WheelPositions(sizes);
   for (int i = 0; i < 4; ++i) {
     key["part"] = "wheel";
     GameObject& go = w.CreateObject(names[i], &transform());

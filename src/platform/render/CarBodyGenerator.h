@@ -67,13 +67,13 @@ class CarBodyGenerator {
 // filter then makes its own copy).
 class GeneratedCarBody : public Behaviour {
  public:
-  CarBodySpec spec;
+  CarBodySpec sizes;
   std::shared_ptr<Material> paint;   // body
   std::shared_ptr<Material> cabin;   // cabin (glass and pillars)
   std::shared_ptr<Material> wheels;  // tyres
 
   static void Reflect(auto& t) {
-    t.field("spec", &GeneratedCarBody::spec)
+    t.field("sizes", &GeneratedCarBody::sizes)
         .field("paint", &GeneratedCarBody::paint)
         .field("cabin", &GeneratedCarBody::cabin)
         .field("wheels", &GeneratedCarBody::wheels);

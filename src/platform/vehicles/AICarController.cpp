@@ -67,11 +67,11 @@ void AICarController::FixedUpdate() {
 }
 
 void AICarController::Sense() {
-  struct Spec {
+  struct RaySetup {
     float angle, length;
     bool fromMiddle;
   };
-  const Spec specs[kRays] = {
+  const RaySetup rays[kRays] = {
       {0.0f, forwardRayLength, false},     {-tightRayAngle, tightRayLength, false},
       {tightRayAngle, tightRayLength, false}, {-wideRayAngle, wideRayLength, false},
       {wideRayAngle, wideRayLength, false},   {-90.0f, sideRayLength, true},
@@ -83,7 +83,7 @@ void AICarController::Sense() {
   const int every = std::max(1, sensorInterval);
   for (int r = 0; r < kRays; ++r) {
     if ((step_ + r) % every != 0) continue;
-    const Spec& s = specs[r];
+    const RaySetup& s = rays[r];
     closeness_[r] = 0;
     if (s.length <= 0) continue;
     const Vec3 from = t.TransformPoint(s.fromMiddle ? Vec3(0, sensorOffset.y, 0) : sensorOffset);

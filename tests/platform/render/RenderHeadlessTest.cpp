@@ -26,7 +26,7 @@ const char* kScene = R"({ "objects": [
   { "name": "box", "components": [ { "type": "MeshFilter", "mesh": "cube" },
       { "type": "MeshRenderer", "materials": [ { "shader": "standard", "_Color": [1, 0, 0], "_IllumAmount": 1.5 } ] } ] },
   { "name": "car", "position": [4, 0, 0], "components": [ { "type": "GeneratedCarBody",
-      "spec": { "length": 3.8 }, "paint": { "shader": "standard", "_Color": "#2040ff" } } ] },
+      "sizes": { "length": 3.8 }, "paint": { "shader": "standard", "_Color": "#2040ff" } } ] },
   { "name": "smoke", "components": [ { "type": "ParticleEffect", "preset": 2, "rate": 50 } ] }
 ] })";
 
@@ -180,7 +180,7 @@ TEST(Meshes, AFiltersOwnMeshIsACopyTheSharedMeshDoesNotSee) {
     { "name": "b", "components": [ { "type": "MeshFilter", "mesh": { "primitive": "sphere", "segments": 12 } } ] } ] })");
   auto* a = tw.Find("a").GetComponent<MeshFilter>();
   auto* b = tw.Find("b").GetComponent<MeshFilter>();
-  ASSERT_EQ(a->sharedMesh(), b->sharedMesh());  // one generated mesh per spec
+  ASSERT_EQ(a->sharedMesh(), b->sharedMesh());  // one generated mesh per distinct settings
   Mesh* own = a->mesh();
   own->editVertices()[0] = {9, 9, 9};
   own->MarkVerticesDirty();
@@ -220,7 +220,7 @@ TEST(RenderData, BadRenderFieldsStopTheLoadWithTheirLocation) {
        "/objects/0/components/0/materials/0/_Colour: shader \"standard\" has no property of this name"},
       {R"({ "type": "MeshRenderer", "materials": [ { "shader": "nosuch" } ] })", "/materials/0/shader: no shader"},
       {R"({ "type": "Camera", "targetTexture": { "width": 64, "depth": 8 } })", "/targetTexture/depth: expected 0, 16 or 24"},
-      {R"({ "type": "GeneratedCarBody", "spec": { "lenght": 4 } })", "/spec/lenght: unknown field"},
+      {R"({ "type": "GeneratedCarBody", "sizes": { "lenght": 4 } })", "/sizes/lenght: unknown field"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.component);

@@ -91,7 +91,7 @@ TEST(SandboxScreenshot, TheCarIsWhereTheCameraPutsIt) {
 }
 
 // Where GL samples a direction in a cube texture: face, and texel (s, t) in [0, 1] with t = 0
-// in the face's first row (the table of the GL specification, "Cube Map Texture Selection").
+// in the face's first row (OpenGL's "Cube Map Texture Selection" table).
 struct FaceTexel {
   int face;
   float s, t;
