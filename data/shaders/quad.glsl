@@ -8,15 +8,7 @@
 
 uniform mat4 dw_Model, dw_View, dw_Proj;
 
-#ifdef VERTEX
-in vec3 in_Position;
-in vec2 in_UV;
-out vec2 v_uv;
-void main() {
-  v_uv = in_UV;
-  gl_Position = dw_Proj * dw_View * dw_Model * vec4(in_Position, 1.0);
-}
-#endif
+#pragma include quad_vertex
 
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;

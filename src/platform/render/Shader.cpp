@@ -48,6 +48,48 @@ void Shader::SetSearchRoot(const std::string& dataDir) {
   SearchRoot() = dataDir;
 }
 
+namespace {
+// Replaces each "#pragma include NAME" line by data/shaders/include/NAME.glsl, so stages that
+// several shaders share are written once. NAME is a plain file name; includes may nest a few
+// levels. False with the reason on a missing or bad include.
+bool ExpandIncludes(const std::string& root, std::string& source, std::string& error, int depth = 0) {
+  std::istringstream in(source);
+  std::string line, out;
+  bool changed = false;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string hash, word, name;
+    ls >> hash >> word >> name;
+    if (hash != "#pragma" || word != "include") {
+      out += line + "\n";
+      continue;
+    }
+    if (name.empty() || name.find_first_of("/\\.") != std::string::npos) {
+      error = "include \"" + name + "\": expected a plain file name";
+      return false;
+    }
+    if (depth >= 4) {
+      error = "include \"" + name + "\": nested too deep";
+      return false;
+    }
+    std::ifstream f(root + "/shaders/include/" + name + ".glsl");
+    if (!f) {
+      error = "include \"" + name + "\": no data/shaders/include/" + name + ".glsl";
+      return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string part = ss.str();
+    if (!ExpandIncludes(root, part, error, depth + 1)) return false;
+    out += part;
+    if (!part.empty() && part.back() != '\n') out += "\n";
+    changed = true;
+  }
+  if (changed) source = std::move(out);
+  return true;
+}
+}  // namespace
+
 std::shared_ptr<Shader> Shader::Find(const std::string& name) {
   auto& cache = Cache();
   if (auto it = cache.find(name); it != cache.end()) return it->second;
@@ -60,7 +102,12 @@ std::shared_ptr<Shader> Shader::Find(const std::string& name) {
   std::stringstream ss;
   ss << in.rdbuf();
   std::string err;
-  auto s = FromSource(name, ss.str(), &err);
+  std::string source = ss.str();
+  if (!ExpandIncludes(SearchRoot(), source, err)) {
+    Log::Error("data/shaders/" + name + ".glsl: " + err);
+    return nullptr;
+  }
+  auto s = FromSource(name, source, &err);
   if (!s) {
     Log::Error("data/shaders/" + name + ".glsl: " + err);
     return nullptr;
