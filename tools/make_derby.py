@@ -96,42 +96,42 @@ BASE_SPEC = dict(length=4.2, width=1.8, bodyHeight=0.65, groundClearance=0.3, co
 # "extra" lists the kind-specific parts added below.
 CARS = [
     dict(kind="jeep", mass=1300, torque=420, topSpeed=95, comY=0.45, paint=[0.33, 0.42, 0.18],
-         spec=dict(length=3.9, width=1.85, bodyHeight=0.6, groundClearance=0.42, cornerRadius=0.1,
+         sizes=dict(length=3.9, width=1.85, bodyHeight=0.6, groundClearance=0.42, cornerRadius=0.1,
                    cabinLength=0.9, cabinHeight=0.32, cabinOffset=-0.85, cabinTaper=0.15,
                    wheelRadius=0.42, wheelWidth=0.32, wheelBase=2.35, track=1.6),
          fourWheelDrive=True),
     dict(kind="boxTruck", mass=3600, torque=1100, topSpeed=80, comY=0.7, paint=[0.85, 0.42, 0.08],
          cargo=[0.9, 0.9, 0.86],
-         spec=dict(length=6.6, width=2.25, bodyHeight=0.55, groundClearance=0.55, cornerRadius=0.12,
+         sizes=dict(length=6.6, width=2.25, bodyHeight=0.55, groundClearance=0.55, cornerRadius=0.12,
                    cabinLength=1.7, cabinHeight=1.15, cabinOffset=2.25, cabinTaper=0.12,
                    wheelRadius=0.5, wheelWidth=0.36, wheelBase=4.1, track=1.95, cellSize=0.12)),
     dict(kind="tankTruck", mass=3900, torque=1150, topSpeed=78, comY=0.7, paint=[0.1, 0.38, 0.62],
          cargo=[0.78, 0.8, 0.82],
-         spec=dict(length=6.8, width=2.3, bodyHeight=0.5, groundClearance=0.55, cornerRadius=0.12,
+         sizes=dict(length=6.8, width=2.3, bodyHeight=0.5, groundClearance=0.55, cornerRadius=0.12,
                    cabinLength=1.8, cabinHeight=1.2, cabinOffset=2.3, cabinTaper=0.1,
                    wheelRadius=0.5, wheelWidth=0.38, wheelBase=4.3, track=2.0, cellSize=0.12)),
     dict(kind="bus", mass=4000, torque=1250, topSpeed=75, comY=0.75, paint=[0.95, 0.72, 0.05],
          roof=[0.95, 0.72, 0.05],
-         spec=dict(length=9.6, width=2.45, bodyHeight=1.25, groundClearance=0.42, cornerRadius=0.2,
+         sizes=dict(length=9.6, width=2.45, bodyHeight=1.25, groundClearance=0.42, cornerRadius=0.2,
                    cabinLength=9.0, cabinHeight=1.0, cabinOffset=-0.1, cabinTaper=0.03,
                    wheelRadius=0.5, wheelWidth=0.34, wheelBase=5.6, track=2.0, cellSize=0.14)),
     dict(kind="bus", mass=4000, torque=1250, topSpeed=75, comY=0.7, paint=[0.72, 0.1, 0.1],
          roof=[0.92, 0.92, 0.9],
-         spec=dict(length=11.0, width=2.5, bodyHeight=1.05, groundClearance=0.35, cornerRadius=0.25,
+         sizes=dict(length=11.0, width=2.5, bodyHeight=1.05, groundClearance=0.35, cornerRadius=0.25,
                    cabinLength=10.6, cabinHeight=1.25, cabinOffset=0.0, cabinTaper=0.02,
                    wheelRadius=0.48, wheelWidth=0.34, wheelBase=6.4, track=2.05, cellSize=0.14)),
     dict(kind="ambulance", mass=2600, torque=700, topSpeed=90, comY=0.55, paint=[0.95, 0.95, 0.93],
-         spec=dict(length=5.4, width=2.05, bodyHeight=0.9, groundClearance=0.38, cornerRadius=0.15,
+         sizes=dict(length=5.4, width=2.05, bodyHeight=0.9, groundClearance=0.38, cornerRadius=0.15,
                    cabinLength=1.5, cabinHeight=0.75, cabinOffset=1.55, cabinTaper=0.25,
                    wheelRadius=0.4, wheelWidth=0.28, wheelBase=3.4, track=1.75, cellSize=0.11)),
     dict(kind="derby", mass=1400, torque=460, topSpeed=105, comY=0.4, paint=[0.85, 0.25, 0.05],
          stripe=[0.95, 0.95, 0.95], number=True,
-         spec=dict(length=4.5, width=1.85, bodyHeight=0.62, groundClearance=0.32, cornerRadius=0.16,
+         sizes=dict(length=4.5, width=1.85, bodyHeight=0.62, groundClearance=0.32, cornerRadius=0.16,
                    cabinLength=2.1, cabinHeight=0.55, cabinOffset=-0.25, cabinTaper=0.32,
                    wheelRadius=0.37, wheelWidth=0.28, wheelBase=2.7, track=1.58)),
     dict(kind="derby", mass=1500, torque=520, topSpeed=110, comY=0.38, paint=[0.08, 0.2, 0.7],
          stripe=[0.95, 0.95, 0.95], twinStripes=True,
-         spec=dict(length=4.7, width=1.95, bodyHeight=0.56, groundClearance=0.28, cornerRadius=0.2,
+         sizes=dict(length=4.7, width=1.95, bodyHeight=0.56, groundClearance=0.28, cornerRadius=0.2,
                    cabinLength=1.7, cabinHeight=0.46, cabinOffset=-0.55, cabinTaper=0.42,
                    wheelRadius=0.38, wheelWidth=0.32, wheelBase=2.8, track=1.66)),
 ]
@@ -163,7 +163,7 @@ def box(name, pos, size, material, rot=None):
 
 def car(index, c):
     s = dict(BASE_SPEC)
-    s.update(c["spec"])
+    s.update(c["sizes"])
     L, W, bh, gc = s["length"], s["width"], s["bodyHeight"], s["groundClearance"]
     ch, cl, co = s["cabinHeight"], s["cabinLength"], s["cabinOffset"]
     r, wb, tr = s["wheelRadius"], s["wheelBase"], s["track"]
