@@ -115,33 +115,29 @@ void CarDamageCharp::DeformMesh(Mesh& mesh, const std::vector<Vec3>& originalMes
   if (OnWheel(first)) return;
   const Vec3 p = localTransform.InverseTransformPoint(first.point);
   Random& rnd = world().random();
-  // Edited in place and compared squared: an impact visits every vertex once, and most of
-  // them lie outside the radius.
+  // Edited in place and compared squared: an impact visits every vertex, and most of them
+  // lie outside the radius.
   std::vector<Vec3>& verts = mesh.editVertices();
   const size_t n = std::min(verts.size(), originalMesh.size());
   const float r2 = deformRadius * deformRadius;
+  // First find what lies inside the radius, in a loop with nothing else in it; then push
+  // only those. (One loop doing both kept its running values in memory around the random
+  // draws and ran at a third of the speed.)
   std::vector<uint32_t> moved;
-  // The bounds are gathered in the same pass rather than in a second one over the vertices.
-  Vec3 lo = n ? verts[0] : Vec3{}, hi = lo;
+  const float px = p.x, py = p.y, pz = p.z;
   for (size_t k = 0; k < n; ++k) {
+    const float dx = verts[k].x - px, dy = verts[k].y - py, dz = verts[k].z - pz;
+    if (dx * dx + dy * dy + dz * dz < r2) moved.push_back(static_cast<uint32_t>(k));
+  }
+  for (uint32_t k : moved) {
     Vec3& x = verts[k];
-    float d2 = (x - p).SqrMagnitude();
-    if (d2 < r2) {
-      float d = std::sqrt(d2);
-      x += contactForce * ((deformRadius - d) / deformRadius) + rnd.InsideUnitSphere() * deformNoise;
-      x = KeepWithin(x, originalMesh[k], maxDeform);
-      moved.push_back(static_cast<uint32_t>(k));
-    }
-    lo = Vec3::Min(lo, x);
-    hi = Vec3::Max(hi, x);
+    float d = std::sqrt((x - p).SqrMagnitude());
+    x += contactForce * ((deformRadius - d) / deformRadius) + rnd.InsideUnitSphere() * deformNoise;
+    x = KeepWithin(x, originalMesh[k], maxDeform);
   }
   mesh.MarkVerticesDirty();
   mesh.RecalculateNormals(moved);
-  if (n == verts.size()) {
-    mesh.SetBounds({(lo + hi) * 0.5f, (hi - lo) * 0.5f});
-  } else {
-    mesh.RecalculateBounds();
-  }
+  mesh.RecalculateBounds();
 }
 
 bool CarDamageCharp::DeformNode(Transform& T, Vec3 originalLocalPos, Vec3 /*originalLocalRot*/, Vec3 contactPoint,

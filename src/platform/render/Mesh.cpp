@@ -143,10 +143,22 @@ void Mesh::RecalculateBounds() {
     bounds_ = {};
     return;
   }
-  Vec3 lo = vertices_[0], hi = vertices_[0];
-  for (const Vec3& v : vertices_) lo = Vec3::Min(lo, v), hi = Vec3::Max(hi, v);
-  bounds_.center = (lo + hi) * 0.5f;
-  bounds_.extents = (hi - lo) * 0.5f;
+  // Four running boxes, merged at the end: one box would make every step wait on the last
+  // comparison, and a dent recomputes the bounds of a whole body on every impact.
+  const size_t n = vertices_.size();
+  Vec3 lo[4], hi[4];
+  for (int i = 0; i < 4; ++i) lo[i] = hi[i] = vertices_[0];
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4)
+    for (int i = 0; i < 4; ++i) {
+      const Vec3& v = vertices_[k + i];
+      lo[i] = Vec3::Min(lo[i], v);
+      hi[i] = Vec3::Max(hi[i], v);
+    }
+  for (; k < n; ++k) lo[0] = Vec3::Min(lo[0], vertices_[k]), hi[0] = Vec3::Max(hi[0], vertices_[k]);
+  for (int i = 1; i < 4; ++i) lo[0] = Vec3::Min(lo[0], lo[i]), hi[0] = Vec3::Max(hi[0], hi[i]);
+  bounds_.center = (lo[0] + hi[0]) * 0.5f;
+  bounds_.extents = (hi[0] - lo[0]) * 0.5f;
 }
 
 void Mesh::Clear() {
