@@ -508,20 +508,25 @@ void Impl::SetKinematic(BodyProxy& b, bool on) {
 
 // ---- pairs and events ------------------------------------------------------------------------
 
+// The Exit of a pair that was touching: everything it needs was kept when the pair began.
+static Event ExitOf(const KnownPair& k) {
+  Event e;
+  e.phase = Phase::Exit;
+  e.trigger = k.trigger;
+  e.idA = k.idA;
+  e.idB = k.idB;
+  e.a = k.ca;
+  e.b = k.cb;
+  e.bodyA = k.bodyA;
+  e.bodyB = k.bodyB;
+  return e;
+}
+
 void Impl::EndPairs(ColliderProxy& p) {
   std::vector<Event> ended;
   for (KnownPair& k : known) {
     if (k.a != &p && k.b != &p) continue;
-    Event e;
-    e.phase = Phase::Exit;
-    e.trigger = k.trigger;
-    e.idA = k.idA;
-    e.idB = k.idB;
-    e.a = k.ca;
-    e.b = k.cb;
-    e.bodyA = k.bodyA;
-    e.bodyB = k.bodyB;
-    ended.push_back(std::move(e));
+    ended.push_back(ExitOf(k));
     k.a = k.b = nullptr;  // gone from the bookkeeping; no second Exit next step
   }
   std::erase_if(known, [](const KnownPair& k) { return !k.a; });
@@ -602,26 +607,14 @@ void Impl::DiffPairs(std::vector<Event>& out) {
     e.contacts = p.contacts;
     return e;
   };
-  auto exitFor = [](const KnownPair& k) {
-    Event e;
-    e.phase = Phase::Exit;
-    e.trigger = k.trigger;
-    e.idA = k.idA;
-    e.idB = k.idB;
-    e.a = k.ca;
-    e.b = k.cb;
-    e.bodyA = k.bodyA;
-    e.bodyB = k.bodyB;
-    return e;
-  };
   size_t i = 0, j = 0;
   while (i < pairs.size() || j < known.size()) {
     if (j == known.size() || (i < pairs.size() && pairs[i].key < known[j].key)) {
       out.push_back(eventFor(Phase::Enter, pairs[i++]));
     } else if (i == pairs.size() || known[j].key < pairs[i].key) {
-      out.push_back(exitFor(known[j++]));
+      out.push_back(ExitOf(known[j++]));
     } else if (pairs[i].trigger != known[j].trigger) {  // a collider turned trigger or back
-      out.push_back(exitFor(known[j++]));
+      out.push_back(ExitOf(known[j++]));
       out.push_back(eventFor(Phase::Enter, pairs[i++]));
     } else {
       out.push_back(eventFor(Phase::Stay, pairs[i++]));
