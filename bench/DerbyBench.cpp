@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Ratios.h"
+#include "VertexCopy.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collision.h"
 #include "platform/render/CarBodyGenerator.h"
@@ -37,21 +38,7 @@ std::shared_ptr<Mesh> Shell() {
   }
 }
 
-void BM_ShellVertexCopy(benchmark::State& state) {
-  auto m = Shell();
-  const size_t n = m->vertices().size();
-  const size_t bytes = n * (sizeof(Vec3) * 2 + sizeof(Vec2));
-  std::vector<uint8_t> dst(bytes);
-  for (auto _ : state) {
-    uint8_t* o = dst.data();
-    std::memcpy(o, m->vertices().data(), n * sizeof(Vec3));
-    std::memcpy(o + n * sizeof(Vec3), m->normals().data(), n * sizeof(Vec3));
-    std::memcpy(o + n * sizeof(Vec3) * 2, m->uv().data(), n * sizeof(Vec2));
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["vertices"] = static_cast<double>(n);
-}
+void BM_ShellVertexCopy(benchmark::State& state) { bench::CopyVertexBuffer(state, *Shell()); }
 BENCHMARK(BM_ShellVertexCopy)->Unit(benchmark::kMicrosecond);
 
 // A side hit at 12 m/s on the front wing: the dent saturates at maxDeform after a few

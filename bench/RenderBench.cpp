@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "Ratios.h"
+#include "VertexCopy.h"
 #include "platform/core/Application.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
@@ -116,21 +117,7 @@ std::shared_ptr<Mesh> BigMesh() {
 }
 
 // One copy of the mesh's whole vertex data (every stream), the floor of any re-upload.
-void BM_VertexBufferCopy(benchmark::State& state) {
-  auto m = BigMesh();
-  const size_t n = m->vertices().size();
-  const size_t bytes = n * (sizeof(Vec3) * 2 + sizeof(Vec2));
-  std::vector<uint8_t> dst(bytes);
-  for (auto _ : state) {
-    uint8_t* o = dst.data();
-    std::memcpy(o, m->vertices().data(), n * sizeof(Vec3));
-    std::memcpy(o + n * sizeof(Vec3), m->normals().data(), n * sizeof(Vec3));
-    std::memcpy(o + n * sizeof(Vec3) * 2, m->uv().data(), n * sizeof(Vec2));
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
+void BM_VertexBufferCopy(benchmark::State& state) { bench::CopyVertexBuffer(state, *BigMesh()); }
 BENCHMARK(BM_VertexBufferCopy)->Unit(benchmark::kMicrosecond);
 
 // A change to the mesh re-sent: every stream (MarkDirty), or only what a dent changes.
