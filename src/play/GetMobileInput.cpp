@@ -36,7 +36,7 @@ void GetMobileInput::FixedUpdate() {
   }
 
   bool handbrakeNow = false, leftNow = false, rightNow = false;
-  for (const Touch& t : in.touches()) {
+  for (const Touch& t : in.stepTouches()) {
     if (isGameOver) {
       handBrake = 1;
       continue;

@@ -68,6 +68,29 @@ TEST(GetMobileInput, ThrottleLatchesUntilATouchEndsOnIt) {
   EXPECT_FLOAT_EQ(p.up->color.a, p.in->alphaButtonReleased);
 }
 
+// The phone runs at whatever rate its screen does; the lift of a finger must reach the car
+// even when it falls in a frame that runs no fixed step.
+TEST(GetMobileInput, LiftingTheThrottleFingerReleasesItAtAnyFrameRate) {
+  for (float fps : {30.0f, 60.0f, 144.0f}) {
+    const float dt = 1.0f / fps;
+    for (int offset = 0; offset < static_cast<int>(fps) / 5; ++offset) {
+      Pedals p;
+      for (int i = 0; i < offset; ++i) p.Frame(dt);
+      p.input.FeedTouchBegin(0, kOnUp);
+      p.Frame(dt);
+      bool pressed = false;
+      for (int i = 0; i < 3; ++i) {
+        p.Frame(dt);
+        pressed = pressed || p.car->gasInput == 1;
+      }
+      p.input.FeedTouchEnd(0, kOnUp);
+      for (int i = 0; i < 4; ++i) p.Frame(dt);
+      EXPECT_TRUE(pressed) << fps << " fps, offset " << offset;
+      EXPECT_FLOAT_EQ(p.car->gasInput, 0) << fps << " fps, offset " << offset << ": the throttle stayed on";
+    }
+  }
+}
+
 TEST(GetMobileInput, TheLaterOfTwoSteeringFingersDecidesAndSteeringDoesNotLatch) {
   Pedals p;
   p.Touch(0, TouchPhase::Began, kOnLeft);

@@ -81,6 +81,44 @@ void Input::LoadScript(const Json& s, const std::string& file) {
   }
 }
 
+void Input::QueueForStep() {
+  for (const Touch& t : touches_) {
+    auto last = std::find_if(stepTouches_.rbegin(), stepTouches_.rend(), [&](const Touch& s) { return s.fingerId == t.fingerId; });
+    const bool found = last != stepTouches_.rend();
+    // Only a stationary or moved entry still waiting may be merged into: a began, ended or
+    // cancelled one must reach the step as it was.
+    const bool mergeable = found && (last->phase == TouchPhase::Stationary || last->phase == TouchPhase::Moved);
+    switch (t.phase) {
+      case TouchPhase::Stationary:
+        if (!found) stepTouches_.push_back(t);
+        break;
+      case TouchPhase::Moved:
+        if (mergeable) {
+          last->deltaPosition += t.deltaPosition;
+          last->position = t.position;
+          last->phase = TouchPhase::Moved;
+        } else {
+          stepTouches_.push_back(t);
+        }
+        break;
+      default:
+        if (found && last->phase == TouchPhase::Stationary)
+          *last = t;  // the placeholder of a finger held since the last step
+        else
+          stepTouches_.push_back(t);
+    }
+  }
+}
+
+void Input::FixedStep(float) {
+  // What the step saw is spent; fingers still down carry over as stationary.
+  stepTouches_.clear();
+  for (const Touch& t : touches_) {
+    if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) continue;
+    stepTouches_.push_back({t.fingerId, t.position, {}, TouchPhase::Stationary});
+  }
+}
+
 void Input::PollInput() {
   for (auto& f : feeders_) f(*this);
   long frame = world_.time().frameCount;
@@ -129,6 +167,7 @@ void Input::PollInput() {
     }
   }
   events_ = std::move(later);
+  QueueForStep();
 
   down_.clear();
   up_.clear();

@@ -35,6 +35,12 @@ class Input : public WorldSystem {
   const std::vector<Touch>& touches() const { return touches_; }
   int touchCount() const { return static_cast<int>(touches_.size()); }
   const Touch& GetTouch(int i) const { return touches_.at(static_cast<size_t>(i)); }
+  // The touches a FixedUpdate reads. Frames and fixed steps do not line up (at 60 fps one frame
+  // in six runs no step, at 144 fps most frames run none), so a phase seen in a frame without a
+  // step waits for the next step: every began, moved, ended and cancelled reaches the first step
+  // after its frame exactly once, in order (a tap that began and ended between two steps shows
+  // both), and fingers still down show as stationary in every later step.
+  const std::vector<Touch>& stepTouches() const { return stepTouches_; }
   // A named axis in [-1, 1]; 0 for an axis nobody has set.
   float GetAxis(const std::string& name) const;
   // Keys by lower-case name: "escape", "m", "c", "f11", "space", "left shift", "up", "a".
@@ -75,6 +81,7 @@ class Input : public WorldSystem {
   void LoadScript(const Json& script, const std::string& file);
 
   void PollInput() override;
+  void FixedStep(float dt) override;
 
  private:
   struct Event {
@@ -82,8 +89,11 @@ class Input : public WorldSystem {
     int id;
     Vec2 pos;
   };
+  void QueueForStep();
+
   World& world_;
   std::vector<Touch> touches_;
+  std::vector<Touch> stepTouches_;
   std::vector<Event> events_;
   std::map<std::string, float> axes_;
   std::set<std::string> held_, down_, up_;

@@ -2,6 +2,7 @@
 
 #include "TestWorld.h"
 #include "platform/data/DataFiles.h"
+#include "platform/core/Behaviour.h"
 #include "platform/input/Input.h"
 
 namespace dw {
@@ -89,6 +90,51 @@ TEST(Input, ScriptsFeedByFrameAndBadScriptsNameTheSpot) {
       ADD_FAILURE() << b[0];
     } catch (const DataError& e) {
       EXPECT_NE(std::string(e.what()).find(b[1]), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Writes down every touch phase its FixedUpdate is given.
+struct StepRecorder : Behaviour {
+  std::vector<std::vector<TouchPhase>> steps;  // one entry per fixed step
+  void FixedUpdate() override {
+    auto& step = steps.emplace_back();
+    for (const Touch& t : world().service<Input>().stepTouches()) step.push_back(t.phase);
+  }
+};
+
+// Frames and fixed steps never line up: at 30 fps every frame runs one or two steps, at 60 one
+// frame in six runs none, at 144 most run none. Whatever frame a phase falls in, a FixedUpdate
+// sees it exactly once, in order, and sees the finger held in every step between.
+TEST(Input, EveryTouchPhaseReachesTheFixedStepOnceAtAnyFrameRate) {
+  for (float fps : {30.0f, 60.0f, 144.0f}) {
+    const int period = static_cast<int>(fps) / 5;  // frames to cover every frame-step offset
+    for (int offset = 0; offset < period; ++offset) {
+      for (int held : {0, 1, 2, 5}) {  // frames between the touch's begin and its end
+        Fingers f;
+        auto& rec = f.world.CreateObject("recorder").AddComponent<StepRecorder>();
+        const float dt = 1.0f / fps;
+        for (int i = 0; i < offset; ++i) f.Frame(dt);
+        f.in.FeedTouchBegin(0, {10, 10});
+        f.Frame(dt);
+        if (held > 0) f.in.FeedTouchMove(0, {12, 10});
+        for (int i = 0; i < held; ++i) f.Frame(dt);
+        f.in.FeedTouchEnd(0, {12, 10});
+        for (int i = 0; i < 8; ++i) f.Frame(dt);
+        std::vector<TouchPhase> moving;  // the phases without the held-still steps between
+        bool down = false;
+        for (const auto& step : rec.steps) {
+          EXPECT_TRUE(!down || !step.empty()) << "a held finger is seen in every step";
+          for (TouchPhase p : step) {
+            if (p != TouchPhase::Stationary) moving.push_back(p);
+            down = p != TouchPhase::Ended;
+          }
+        }
+        std::vector<TouchPhase> want{TouchPhase::Began};
+        if (held > 0) want.push_back(TouchPhase::Moved);
+        want.push_back(TouchPhase::Ended);
+        EXPECT_EQ(moving, want) << fps << " fps, offset " << offset << ", held " << held << " frames";
+      }
     }
   }
 }
