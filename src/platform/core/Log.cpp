@@ -1,6 +1,7 @@
 #include "platform/core/Log.h"
 
 #include <cstdio>
+#include <string>
 
 namespace dw {
 
@@ -24,6 +25,14 @@ void Log::Write(LogLevel level, std::string_view msg) {
   }
   const char* prefix = level == LogLevel::Error ? "error: " : "warning: ";
   std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(msg.size()), msg.data());
+}
+
+std::string ClipForMessage(std::string_view value, size_t limit) {
+  if (value.size() <= limit) return std::string(value);
+  size_t cut = limit;
+  // Back up over continuation bytes (10xxxxxx) to the start of the cut sequence.
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(value.substr(0, cut)) + "... (" + std::to_string(value.size()) + " bytes)";
 }
 
 Log::Sink Log::SetSink(Sink sink) {

@@ -20,4 +20,9 @@ class Log {
   static Sink SetSink(Sink sink);
 };
 
+// A value quoted in a message, cut to its first `limit` bytes with the full length after it, so
+// a 100 KB string in a data file or a store makes a line, not a screenful. Never cuts a UTF-8
+// sequence in half.
+std::string ClipForMessage(std::string_view value, size_t limit = 80);
+
 }  // namespace dw

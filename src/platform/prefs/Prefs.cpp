@@ -1,21 +1,28 @@
 #include "platform/prefs/Prefs.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/core/Log.h"
 
@@ -31,23 +38,23 @@ constexpr int kApplicationId = 0x44577072;
 // Raise when the table layout changes; a file with another version is not ours to read.
 constexpr int kSchemaVersion = 1;
 
-// Another copy of the game may hold the write lock for the length of one commit (a few ms).
-// Waiting longer than this would stall a frame for nothing, so the set is reported failed.
+// Only another program (a database browser) can hold SQLite's write lock while the game owns
+// the store. Waiting longer than this would stall a frame for nothing, so the set is reported
+// failed.
 constexpr int kBusyTimeoutMs = 500;
 
 // The type column; the numbers are in the file, so they never change.
 enum StoredType : int { kTypeInt = 0, kTypeFloat = 1, kTypeString = 2 };
 
+// Run inside the transaction that checked the file was empty.
 constexpr const char* kCreateSchema =
-    "BEGIN;"
     "CREATE TABLE prefs("
     "  key TEXT PRIMARY KEY NOT NULL,"
     "  type INTEGER NOT NULL CHECK (type IN (0, 1, 2)),"
     "  value"  // no declared type: SQLite keeps exactly the int, real or text it is given
     ") WITHOUT ROWID;"
     "PRAGMA application_id = 1146581106;"  // kApplicationId
-    "PRAGMA user_version = 1;"             // kSchemaVersion
-    "COMMIT;";
+    "PRAGMA user_version = 1;";            // kSchemaVersion
 static_assert(kApplicationId == 1146581106 && kSchemaVersion == 1, "keep kCreateSchema in step");
 
 using Value = std::variant<int, float, std::string>;
@@ -84,20 +91,24 @@ constexpr std::string_view kSidecars[] = {"-wal", "-shm", "-journal"};
 }  // namespace
 
 struct Prefs::Impl {
-  enum class Outcome { Ok, Damaged, Unavailable };
+  enum class Outcome { Ok, Damaged, Unavailable, Held, Newer };
   struct Attempt {
     Outcome outcome;
     std::string why;
   };
 
+  fs::path file;
   std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> cache;
   // Null when the store lives in memory only.
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
-  // So that a full disk logs one line, not one per set, until a write succeeds again.
-  bool writeFailing = false;
+  // The ownership lock on "<file>.lock", held from open to close; -1 when not held.
+  int lockFd = -1;
 
-  ~Impl() { Close(); }
+  ~Impl() {
+    Close();
+    ReleaseLock();
+  }
 
   void Close() {
     sqlite3_finalize(upsert);
@@ -105,6 +116,29 @@ struct Prefs::Impl {
     // Closing the last connection checkpoints the WAL into the file and removes it.
     sqlite3_close_v2(db);
     db = nullptr;
+  }
+
+  // Released only after the connection is closed, so the next owner finds the WAL checkpointed.
+  void ReleaseLock() {
+    if (lockFd >= 0) close(lockFd);
+    lockFd = -1;
+  }
+
+  // One process owns a store for as long as it has it open. Two writers would make each other's
+  // sets wait out the busy timeout and fail, and one of them could judge the other's half-made
+  // store damaged and rename it aside. flock belongs to the open file description, so the
+  // kernel drops it when the owner dies however it dies, and a second store opened in the same
+  // process is refused like a second process. The lock file is never deleted: deleting it
+  // would let two processes each lock a different file of the same name.
+  Attempt TakeLock() {
+    const fs::path lockFile = WithSuffix(file, ".lock");
+    lockFd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0) return {Outcome::Unavailable, "cannot open " + lockFile.string() + ": " + std::strerror(errno)};
+    if (flock(lockFd, LOCK_EX | LOCK_NB) == 0) return {Outcome::Ok, {}};
+    const int err = errno;
+    ReleaseLock();
+    if (err == EWOULDBLOCK) return {Outcome::Held, {}};
+    return {Outcome::Unavailable, "cannot lock " + lockFile.string() + ": " + std::strerror(err)};
   }
 
   Attempt Fail(int rc, std::string_view what) {
@@ -132,24 +166,53 @@ struct Prefs::Impl {
     return rc;
   }
 
-  Attempt Open(const fs::path& file) {
+  int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+  // Opens the file this process owns. The checks, the creation of a fresh table and the removal
+  // of unusable rows happen in one write transaction, so nothing sees them half done.
+  Attempt Open() {
+    // A 0-byte file beside a WAL is a young store whose commits are all still in the WAL.
     std::error_code ec;
-    if (file.has_parent_path()) {
-      fs::create_directories(file.parent_path(), ec);
-      if (ec) return {Outcome::Unavailable, "cannot create its folder: " + ec.message()};
-    }
+    const bool emptyFile = fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0 &&
+                           !(fs::exists(WithSuffix(file, "-wal"), ec) && fs::file_size(WithSuffix(file, "-wal"), ec) > 0);
     // NOMUTEX: the store is used from the main thread only, so SQLite's own locking buys nothing.
-    int rc = sqlite3_open_v2(file.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) return Fail(rc, "cannot open");
     sqlite3_extended_result_codes(db, 1);
     // A write-protected file opens read-only without an error; every set would then fail.
     if (sqlite3_db_readonly(db, "main") == 1) return {Outcome::Unavailable, "the file is read-only"};
+    // Only a program other than the game (a database browser) can hold SQLite's locks now.
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // FULL: the WAL is synced on every commit, so a set that returned survives a power cut too
+    // (NORMAL would only survive a crash of the game).
+    if ((rc = Exec("PRAGMA synchronous = FULL")) != SQLITE_OK) return Fail(rc, "cannot set up");
+    if ((rc = Exec("BEGIN IMMEDIATE")) != SQLITE_OK) return Fail(rc, "cannot read");
+    Attempt a = CheckAndLoad();
+    if (a.outcome != Outcome::Ok) {
+      Exec("ROLLBACK");
+      return a;
+    }
+    if ((rc = Exec("COMMIT")) != SQLITE_OK) {
+      Exec("ROLLBACK");
+      return Fail(rc, "cannot write");
+    }
+    // WAL: a commit appends to one file and a crash mid-commit leaves the old state readable.
+    // Switched after the checks, so a store this code must not change is left as it was.
+    std::string mode;
+    if ((rc = QueryOne("PRAGMA journal_mode = WAL", &mode)) != SQLITE_OK) return Fail(rc, "cannot set up");
+    rc = sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, ?2, ?3)", -1,
+                            SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
+    if (rc != SQLITE_OK) return Fail(rc, "cannot prepare writes");
+    if (emptyFile) Log::Warning("prefs: " + file.string() + " was an empty file; started a fresh store in it");
+    return {Outcome::Ok, {}};
+  }
 
+  // Inside Open's transaction.
+  Attempt CheckAndLoad() {
     // The store is a few hundred rows, so the full check costs well under a millisecond.
     std::string text;
-    rc = QueryOne("PRAGMA integrity_check(1)", &text);
+    int rc = QueryOne("PRAGMA integrity_check(1)", &text);
     if (rc != SQLITE_OK) return Fail(rc, "cannot read");
     if (text != "ok") return {Outcome::Damaged, "integrity check: " + text};
 
@@ -158,30 +221,21 @@ struct Prefs::Impl {
         (rc = QueryOne("PRAGMA user_version", &version)) != SQLITE_OK ||
         (rc = QueryOne("SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK)
       return Fail(rc, "cannot read");
-    const bool fresh = appId == "0" && version == "0" && objects == "0";
-    if (!fresh && (appId != std::to_string(kApplicationId) || version != std::to_string(kSchemaVersion)))
-      return {Outcome::Damaged, "not a Dentworks preference store"};
-
-    // WAL: a commit appends to one file and a crash mid-commit leaves the old state readable.
-    // FULL: the WAL is synced on every commit, so a set that returned survives a power cut too
-    // (NORMAL would only survive a crash of the game).
-    if ((rc = QueryOne("PRAGMA journal_mode = WAL", &text)) != SQLITE_OK ||
-        (rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
-      return Fail(rc, "cannot set up");
-    if (fresh && (rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      return Fail(rc, "cannot create the table");
+    if (appId == "0" && version == "0" && objects == "0") {
+      if ((rc = Exec(kCreateSchema)) != SQLITE_OK) return Fail(rc, "cannot create the table");
+      return {Outcome::Ok, {}};
     }
-
-    if (Attempt a = Load(); a.outcome != Outcome::Ok) return a;
-    rc = sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, ?2, ?3)", -1,
-                            SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
-    if (rc != SQLITE_OK) return Fail(rc, "cannot prepare writes");
-    return {Outcome::Ok, {}};
+    if (appId != std::to_string(kApplicationId)) return {Outcome::Damaged, "not a Dentworks preference store"};
+    // A later version of the game may have changed the layout; its store is its player's
+    // progress, not damage, so it is left exactly as it is.
+    const long long v = std::atoll(version.c_str());
+    if (v > kSchemaVersion) return {Outcome::Newer, "layout version " + version};
+    if (v != kSchemaVersion) return {Outcome::Damaged, "unknown layout version " + version};
+    return Load();
   }
 
-  // Fills the cache. A row that this code could not have written means the file was made or
-  // changed by something else, which counts as damage like any other.
+  // Fills the cache. A row this code could not have written is dropped from the file with one
+  // line and the rest of the store is kept: one bad value is no reason to lose all progress.
   Attempt Load() {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
@@ -190,44 +244,81 @@ struct Prefs::Impl {
       if ((rc & 0xff) == SQLITE_ERROR) a.outcome = Outcome::Damaged;  // no such table or column
       return a;
     }
-    Attempt result{Outcome::Ok, {}};
+    std::vector<sqlite3_value*> dropped;  // the keys of the rows to delete, as stored
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) {
-        result = {Outcome::Damaged, "a row of unknown shape"};
-        break;
+      std::string why;
+      std::optional<Value> v = ReadRow(st, &why);
+      if (!v) {
+        // Copied before it is read as text: reading converts the column in place.
+        dropped.push_back(sqlite3_value_dup(sqlite3_column_value(st, 0)));
+        const unsigned char* k = sqlite3_column_text(st, 0);
+        Log::Error("prefs: " + file.string() + ": dropped the row \"" +
+                   ClipForMessage(k ? reinterpret_cast<const char*>(k) : "") + "\": " + why);
+        continue;
       }
       std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                       static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-      const int64_t type = sqlite3_column_int64(st, 1);
-      const int storage = sqlite3_column_type(st, 2);
-      Value v;
-      if (type == kTypeInt && storage == SQLITE_INTEGER) {
-        const int64_t i = sqlite3_column_int64(st, 2);
-        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) {
-          result = {Outcome::Damaged, "an integer out of range in \"" + key + "\""};
-          break;
-        }
-        v = static_cast<int>(i);
-      } else if (type == kTypeFloat && storage == SQLITE_FLOAT) {
-        v = static_cast<float>(sqlite3_column_double(st, 2));
-      } else if (type == kTypeFloat && storage == SQLITE_NULL) {
-        v = std::numeric_limits<float>::quiet_NaN();  // SQLite stores a bound NaN as NULL
-      } else if (type == kTypeString && storage == SQLITE_TEXT) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-        v = std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, 2)));
-      } else {
-        result = {Outcome::Damaged, "a value of the wrong type in \"" + key + "\""};
-        break;
-      }
-      cache.insert_or_assign(std::move(key), std::move(v));
+      cache.insert_or_assign(std::move(key), std::move(*v));
     }
-    if (result.outcome == Outcome::Ok && rc != SQLITE_DONE) result = Fail(rc, "cannot read the table");
     sqlite3_finalize(st);
+    Attempt result = rc == SQLITE_DONE ? Attempt{Outcome::Ok, {}} : Fail(rc, "cannot read the table");
+    if (result.outcome == Outcome::Ok && !dropped.empty()) {
+      sqlite3_stmt* del = nullptr;
+      rc = sqlite3_prepare_v2(db, "DELETE FROM prefs WHERE key IS ?1", -1, &del, nullptr);
+      for (sqlite3_value* key : dropped) {
+        if (rc != SQLITE_OK) break;
+        sqlite3_bind_value(del, 1, key);
+        rc = sqlite3_step(del) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+        sqlite3_reset(del);
+      }
+      sqlite3_finalize(del);
+      if (rc != SQLITE_OK) result = Fail(rc, "cannot drop unusable rows");
+    }
+    for (sqlite3_value* key : dropped) sqlite3_value_free(key);
     return result;
   }
 
+  // The value of one row, or nullopt with the reason it is unusable.
+  static std::optional<Value> ReadRow(sqlite3_stmt* st, std::string* why) {
+    if (sqlite3_column_type(st, 0) != SQLITE_TEXT) {
+      *why = "its key is not text";
+      return std::nullopt;
+    }
+    if (sqlite3_column_type(st, 1) != SQLITE_INTEGER) {
+      *why = "its type is not a number";
+      return std::nullopt;
+    }
+    const int64_t type = sqlite3_column_int64(st, 1);
+    const int storage = sqlite3_column_type(st, 2);
+    if (type == kTypeInt && storage == SQLITE_INTEGER) {
+      const int64_t i = sqlite3_column_int64(st, 2);
+      if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return Value{static_cast<int>(i)};
+      *why = "the integer " + std::to_string(i) + " is out of range";
+      return std::nullopt;
+    }
+    if (type == kTypeFloat && storage == SQLITE_FLOAT) {
+      const double d = sqlite3_column_double(st, 2);
+      // Every float converts to a double exactly; a finite double past the float range was
+      // never written by a SetFloat.
+      if (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max()) return Value{static_cast<float>(d)};
+      *why = "the number " + std::to_string(d) + " is out of the float range";
+      return std::nullopt;
+    }
+    if (type == kTypeFloat && storage == SQLITE_NULL)
+      return Value{std::numeric_limits<float>::quiet_NaN()};  // SQLite stores a bound NaN as NULL
+    if (type == kTypeString && storage == SQLITE_TEXT) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      return Value{std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, 2)))};
+    }
+    static constexpr const char* kStorageNames[] = {"", "an integer", "a real number", "text", "a blob", "null"};
+    static constexpr const char* kTypeNames[] = {"an int", "a float", "a string"};
+    *why = type >= 0 && type <= 2 ? std::string(kStorageNames[storage]) + " value in " + kTypeNames[type] + " row"
+                                  : "unknown type " + std::to_string(type);
+    return std::nullopt;
+  }
+
   // Renames the damaged file and its sidecars to a name no earlier damage has used.
-  bool MoveAside(const fs::path& file, fs::path* aside, std::string* why) {
+  bool MoveAside(fs::path* aside, std::string* why) {
     const std::string base = file.string() + ".damaged-" + UtcStamp();
     std::error_code ec;
     for (int n = 1;; ++n) {
@@ -245,59 +336,80 @@ struct Prefs::Impl {
     return true;
   }
 
-  void OpenOrRecover(const fs::path& file) {
-    Attempt a = Open(file);
+  void OpenOrRecover() {
+    const std::string name = file.string();
+    const std::string memoryOnly = "preferences will not be kept after this run";
+    std::error_code ec;
+    Attempt a{Outcome::Ok, {}};
+    if (file.has_parent_path()) {
+      fs::create_directories(file.parent_path(), ec);
+      if (ec) a = {Outcome::Unavailable, "cannot create its folder: " + ec.message()};
+    }
+    if (a.outcome == Outcome::Ok) a = TakeLock();
+    if (a.outcome == Outcome::Held) {
+      Log::Error("prefs: " + name + " is in use by another copy of the game; this copy keeps its preferences in " +
+                 "memory and they will not be kept after this run");
+      return;
+    }
+    if (a.outcome == Outcome::Ok) a = Open();
     if (a.outcome == Outcome::Damaged) {
       cache.clear();  // half a damaged file is not a store to play on
       fs::path aside;
       std::string whyNot;
       // Renamed while still open: closing first would let SQLite delete the -wal (part of the
-      // evidence) by its name; after the rename that name no longer points at it.
-      const bool moved = MoveAside(file, &aside, &whyNot);
+      // evidence) by its name; after the rename that name no longer points at it. Only the
+      // owner gets here, so no other copy of the game has the file open.
+      const bool moved = MoveAside(&aside, &whyNot);
       Close();
       if (!moved) {
-        Log::Error("prefs: " + file.string() + " is damaged (" + a.why + ") and cannot be moved aside (" +
-                   whyNot + "); preferences will not be kept after this run");
+        Log::Error("prefs: " + name + " is damaged (" + a.why + ") and cannot be moved aside (" + whyNot + "); " +
+                   memoryOnly);
+        ReleaseLock();
         return;
       }
-      Log::Error("prefs: " + file.string() + " is damaged (" + a.why + "); kept it as " + aside.string() +
+      Log::Error("prefs: " + name + " is damaged (" + a.why + "); kept it as " + aside.string() +
                  " and started a fresh store");
-      a = Open(file);
+      a = Open();
     }
-    if (a.outcome != Outcome::Ok) {
-      Close();
-      // Whatever was read before the failure stays readable for this run.
-      Log::Error("prefs: cannot use " + file.string() + " (" + a.why +
-                 "); preferences will not be kept after this run");
-    }
+    if (a.outcome == Outcome::Ok) return;
+    Close();
+    ReleaseLock();
+    cache.clear();
+    if (a.outcome == Outcome::Newer)
+      Log::Error("prefs: " + name + " was written by a newer version of the game (" + a.why +
+                 "); left it untouched; " + memoryOnly);
+    else
+      Log::Error("prefs: cannot use " + name + " (" + a.why + "); " + memoryOnly);
   }
 
   // T is int, float or std::string_view; a string is only copied when it is new.
   template <class T>
-  void Set(std::string_view key, T value) {
+  bool Set(std::string_view key, T value) {
     using Stored = std::conditional_t<std::is_same_v<T, std::string_view>, std::string, T>;
     auto it = cache.find(key);
     if (it != cache.end()) {
       if (const Stored* old = std::get_if<Stored>(&it->second)) {
         if constexpr (std::is_same_v<T, float>) {
           // By bits: NaN equals itself (no rewrite every frame) and -0 differs from +0.
-          if (std::bit_cast<uint32_t>(*old) == std::bit_cast<uint32_t>(value)) return;
+          if (std::bit_cast<uint32_t>(*old) == std::bit_cast<uint32_t>(value)) return upsert != nullptr;
         } else if (*old == value) {
-          return;
+          return upsert != nullptr;
         }
       }
     }
     Value v{Stored(value)};
-    if (upsert) Write(key, v);
-    // The cache takes the value even when the write failed, so the game reads back what it set
-    // for the rest of this run.
+    // A set that did not reach the file leaves the old value: the game must never read back
+    // for the rest of the run what the next run will not find, and setting the same value
+    // again must write it again rather than look unchanged.
+    if (upsert && !Write(key, v)) return false;
     if (it != cache.end())
       it->second = std::move(v);
     else
       cache.emplace(std::string(key), std::move(v));
+    return upsert != nullptr;
   }
 
-  void Write(std::string_view key, const Value& v) {
+  bool Write(std::string_view key, const Value& v) {
     // Static bindings are safe: the statement is stepped and its bindings cleared before return.
     sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_int(upsert, 2, static_cast<int>(v.index()));
@@ -313,12 +425,11 @@ struct Prefs::Impl {
     const int rc = sqlite3_step(upsert);
     sqlite3_reset(upsert);
     sqlite3_clear_bindings(upsert);
-    if (rc == SQLITE_DONE) {
-      writeFailing = false;
-    } else if (!writeFailing) {
-      writeFailing = true;
-      Log::Error("prefs: cannot save \"" + std::string(key) + "\": " + sqlite3_errmsg(db));
-    }
+    if (rc == SQLITE_DONE) return true;
+    // Every failed set gets its line: a lost value is never silent.
+    Log::Error("prefs: cannot save \"" + ClipForMessage(key) + "\" to " + file.string() + ": " + sqlite3_errmsg(db) +
+               "; it keeps its previous value");
+    return false;
   }
 
   template <class T>
@@ -332,7 +443,10 @@ struct Prefs::Impl {
 
 Prefs::Prefs() : impl_(std::make_unique<Impl>()) {}
 
-Prefs::Prefs(std::filesystem::path file) : impl_(std::make_unique<Impl>()) { impl_->OpenOrRecover(file); }
+Prefs::Prefs(std::filesystem::path file) : impl_(std::make_unique<Impl>()) {
+  impl_->file = std::move(file);
+  impl_->OpenOrRecover();
+}
 
 Prefs::~Prefs() = default;
 Prefs::Prefs(Prefs&&) noexcept = default;
@@ -359,8 +473,9 @@ bool Prefs::HasKey(std::string_view key) const { return impl_->cache.find(key) !
 int Prefs::GetInt(std::string_view key) const { return impl_->Get<int>(key); }
 float Prefs::GetFloat(std::string_view key) const { return impl_->Get<float>(key); }
 std::string Prefs::GetString(std::string_view key) const { return impl_->Get<std::string>(key); }
-void Prefs::SetInt(std::string_view key, int value) { impl_->Set(key, value); }
-void Prefs::SetFloat(std::string_view key, float value) { impl_->Set(key, value); }
-void Prefs::SetString(std::string_view key, std::string_view value) { impl_->Set(key, value); }
+bool Prefs::SetInt(std::string_view key, int value) { return impl_->Set(key, value); }
+bool Prefs::SetFloat(std::string_view key, float value) { return impl_->Set(key, value); }
+bool Prefs::SetString(std::string_view key, std::string_view value) { return impl_->Set(key, value); }
+bool Prefs::Persistent() const { return impl_->upsert != nullptr; }
 
 }  // namespace dw

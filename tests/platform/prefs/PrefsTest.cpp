@@ -31,22 +31,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ---- The writer child of the durability test ----------------------------------------------
+// ---- The writer child of the process tests -------------------------------------------------
 //
-// The durability test starts this same binary again with these variables set. The child runs
+// The process tests start this same binary again with these variables set. The child runs
 // here, during static initialisation, and exits without ever reaching the test runner: it sets
-// keys in an endless loop and, after each set returns, writes the set's sequence number to the
-// pipe, until the parent kills it.
+// keys in a loop and, after each set that reports itself committed, writes the set's sequence
+// number to the pipe; it ends after DW_PREFS_WRITER_COUNT sets, or is killed when that is 0.
 constexpr const char* kWriterFileEnv = "DW_PREFS_WRITER_FILE";
 constexpr const char* kWriterFdEnv = "DW_PREFS_WRITER_FD";
 constexpr const char* kWriterRoundEnv = "DW_PREFS_WRITER_ROUND";
+constexpr const char* kWriterPrefixEnv = "DW_PREFS_WRITER_PREFIX";
+constexpr const char* kWriterCountEnv = "DW_PREFS_WRITER_COUNT";
 
 using Value = std::variant<int, float, std::string>;
 
 // Twelve keys of all three types; the value is unique per (round, sequence number) so that every
 // set is a real change. Strings up to ~3 KB spill onto overflow pages.
 constexpr int kWriterKeys = 12;
-std::string WriterKey(uint32_t seq) { return "key" + std::to_string(seq % kWriterKeys); }
+std::string WriterKey(const std::string& prefix, uint32_t seq) { return prefix + std::to_string(seq % kWriterKeys); }
 Value WriterValue(int round, uint32_t seq) {
   switch (seq % kWriterKeys % 3) {
     case 0: return static_cast<int>(round * 1000000 + static_cast<int>(seq));
@@ -56,13 +58,10 @@ Value WriterValue(int round, uint32_t seq) {
   }
 }
 
-void SetValue(dw::Prefs& p, const std::string& key, const Value& v) {
-  if (const int* i = std::get_if<int>(&v))
-    p.SetInt(key, *i);
-  else if (const float* f = std::get_if<float>(&v))
-    p.SetFloat(key, *f);
-  else
-    p.SetString(key, std::get<std::string>(v));
+bool SetValue(dw::Prefs& p, const std::string& key, const Value& v) {
+  if (const int* i = std::get_if<int>(&v)) return p.SetInt(key, *i);
+  if (const float* f = std::get_if<float>(&v)) return p.SetFloat(key, *f);
+  return p.SetString(key, std::get<std::string>(v));
 }
 
 Value GetValueLike(const dw::Prefs& p, const std::string& key, const Value& like) {
@@ -76,11 +75,14 @@ int RunWriterChildIfAsked() {
   if (!file) return 0;
   const int fd = std::atoi(std::getenv(kWriterFdEnv));
   const int round = std::atoi(std::getenv(kWriterRoundEnv));
+  const std::string prefix = std::getenv(kWriterPrefixEnv);
+  const uint32_t count = static_cast<uint32_t>(std::atol(std::getenv(kWriterCountEnv)));
   dw::Prefs prefs{fs::path(file)};
-  for (uint32_t seq = 1;; ++seq) {
-    SetValue(prefs, WriterKey(seq), WriterValue(round, seq));
+  for (uint32_t seq = 1; count == 0 || seq <= count; ++seq) {
+    if (!SetValue(prefs, WriterKey(prefix, seq), WriterValue(round, seq))) continue;
     if (write(fd, &seq, sizeof seq) != static_cast<ssize_t>(sizeof seq)) _exit(3);
   }
+  _exit(0);
 }
 [[maybe_unused]] const int kWriterChild = RunWriterChildIfAsked();
 
@@ -88,8 +90,8 @@ int RunWriterChildIfAsked() {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::path(testing::TempDir()) / "dw-prefs-XXXXXX").string();
+  explicit TempDir(const fs::path& under = testing::TempDir()) {
+    std::string tmpl = (under / "dw-prefs-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
     path_ = tmpl;
   }
@@ -326,59 +328,92 @@ TEST(Prefs, SetWritesOnlyChangesAndCommitsEachOne) {
 
 void MakeStoreWithKeys(const fs::path& file) {
   dw::Prefs p(file);
-  for (int i = 0; i < 300; ++i) p.SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
+  // Some 60 KB: enough pages that one can be overwritten without touching the header.
+  for (int i = 0; i < 30; ++i) p.SetString("key" + std::to_string(i), std::string(2000, 'a' + i % 26));
   p.SetInt("playerMoney", 1234);
 }
+
+// What the game does with a store file it finds damaged, and what of it is kept.
+enum class Then {
+  MovedAside,    // the file is renamed aside byte for byte; a fresh store starts in its place
+  RowDropped,    // "playerMoney" is dropped from the file, every other key is kept
+  FreshInPlace,  // nothing worth keeping: a fresh store starts in the same file
+  Untouched,     // the file is left exactly as it was; this run keeps its values in memory
+};
 
 struct DamageCase {
   const char* what;
   std::function<void(const fs::path&)> make;
-  bool damaged;
+  Then then;
+  const char* line;  // what the one line says
 };
 
-TEST(Prefs, DamagedFileIsKeptAsideAndAFreshStoreStarts) {
+TEST(Prefs, DamagedStoresKeepWhatCanBeKept) {
   const DamageCase cases[] = {
-      {"garbage bytes", [](const fs::path& f) { WriteBytes(f, Garbage(8192, 1)); }, true},
+      {"garbage bytes", [](const fs::path& f) { WriteBytes(f, Garbage(8192, 1)); }, Then::MovedAside, "damaged"},
       {"garbage bytes with a stale write-ahead log",
        [](const fs::path& f) {
          WriteBytes(f, Garbage(4096, 2));
          WriteBytes(fs::path(f.string() + "-wal"), Garbage(4096, 3));
        },
-       true},
-      {"a few garbage bytes", [](const fs::path& f) { WriteBytes(f, "junk"); }, true},
+       Then::MovedAside, "damaged"},
+      {"a few garbage bytes", [](const fs::path& f) { WriteBytes(f, "junk"); }, Then::MovedAside, "damaged"},
       {"a store with a page overwritten",
        [](const fs::path& f) {
          MakeStoreWithKeys(f);
          WriteBytes(f, Garbage(4096, 4), 4096);
        },
-       true},
+       Then::MovedAside, "damaged"},
       {"another program's database",
        [](const fs::path& f) {
          RawDb db(f);
          db.Exec("CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)");
        },
-       true},
+       Then::MovedAside, "not a Dentworks preference store"},
       {"a store whose header was rewritten",
        [](const fs::path& f) {
          MakeStoreWithKeys(f);
          RawDb(f).Exec("PRAGMA application_id = 0");
        },
-       true},
-      {"a store holding a value of the wrong type",
+       Then::MovedAside, "not a Dentworks preference store"},
+      {"a store written by a newer version",
+       [](const fs::path& f) {
+         MakeStoreWithKeys(f);
+         RawDb(f).Exec("PRAGMA user_version = 2; CREATE TABLE garage(car TEXT)");
+       },
+       Then::Untouched, "newer version"},
+      {"a value of the wrong type",
        [](const fs::path& f) {
          MakeStoreWithKeys(f);
          RawDb(f).Exec("UPDATE prefs SET value = 'rich' WHERE key = 'playerMoney'");
        },
-       true},
-      {"an empty file", [](const fs::path& f) { WriteBytes(f, ""); }, false},
+       Then::RowDropped, "text value in an int row"},
+      {"an int out of range",
+       [](const fs::path& f) {
+         MakeStoreWithKeys(f);
+         RawDb(f).Exec("UPDATE prefs SET value = 4294967296 WHERE key = 'playerMoney'");
+       },
+       Then::RowDropped, "4294967296 is out of range"},
+      {"a float out of range",
+       [](const fs::path& f) {
+         MakeStoreWithKeys(f);
+         RawDb(f).Exec("UPDATE prefs SET type = 1, value = 1e300 WHERE key = 'playerMoney'");
+       },
+       Then::RowDropped, "out of the float range"},
+      {"a key that is not text",
+       [](const fs::path& f) {
+         MakeStoreWithKeys(f);
+         RawDb(f).Exec("UPDATE prefs SET key = CAST('playerMoney' AS BLOB) WHERE key = 'playerMoney'");
+       },
+       Then::RowDropped, "key is not text"},
+      {"an empty file", [](const fs::path& f) { WriteBytes(f, ""); }, Then::FreshInPlace, "empty file"},
   };
   TempDir dir;
   const fs::path file = dir.path() / "prefs.db";
   size_t expectedCopies = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::error_code ec;
-    fs::remove(file, ec);
+    for (const char* s : {"", "-wal", "-shm"}) fs::remove(file.string() + s);
     c.make(file);
     const std::string damagedBytes = ReadBytes(file);
     const bool hadWal = fs::exists(file.string() + "-wal");
@@ -387,35 +422,89 @@ TEST(Prefs, DamagedFileIsKeptAsideAndAFreshStoreStarts) {
     {
       LogCapture log;
       dw::Prefs p(file);
-      ExpectAbsent(p, "playerMoney");
-      p.SetInt("playerMoney", 77);
-      if (!c.damaged) {
-        EXPECT_TRUE(log.lines.empty());
-        continue;
-      }
-      ++expectedCopies;
       ASSERT_EQ(log.lines.size(), 1u);
-      EXPECT_EQ(log.lines[0].level, dw::LogLevel::Error);
       EXPECT_NE(log.lines[0].text.find(file.string()), std::string::npos) << log.lines[0].text;
+      EXPECT_NE(log.lines[0].text.find(c.line), std::string::npos) << log.lines[0].text;
+      ExpectAbsent(p, "playerMoney");
+      EXPECT_EQ(p.HasKey("key1"), c.then == Then::RowDropped);
+      EXPECT_EQ(p.Persistent(), c.then != Then::Untouched);
+      EXPECT_EQ(p.SetInt("playerMoney", 77), c.then != Then::Untouched);
+      EXPECT_EQ(p.GetInt("playerMoney"), 77);
     }
-    // Kept under a name of its own (never over an earlier copy), byte for byte, with its log.
+    if (c.then == Then::MovedAside) ++expectedCopies;
     const auto copies = DamagedCopies(dir.path());
     ASSERT_EQ(copies.size(), expectedCopies);
-    fs::path copy;
-    for (const auto& f : copies)
-      if (std::find(copiesBefore.begin(), copiesBefore.end(), f) == copiesBefore.end()) copy = f;
-    EXPECT_EQ(ReadBytes(copy), damagedBytes);
-    if (hadWal) {
-      EXPECT_EQ(ReadBytes(copy.string() + "-wal"), walBytes);
+    if (c.then == Then::MovedAside) {
+      // Kept under a name of its own (never over an earlier copy), byte for byte, with its log.
+      fs::path copy;
+      for (const auto& f : copies)
+        if (std::find(copiesBefore.begin(), copiesBefore.end(), f) == copiesBefore.end()) copy = f;
+      EXPECT_EQ(ReadBytes(copy), damagedBytes);
+      if (hadWal) {
+        EXPECT_EQ(ReadBytes(copy.string() + "-wal"), walBytes);
+      }
     }
-    // The fresh store is a working store: it kept the set above and reopens without a word.
     LogCapture log;
     dw::Prefs reopened(file);
+    if (c.then == Then::Untouched) {
+      EXPECT_EQ(ReadBytes(file), damagedBytes);
+      EXPECT_EQ(log.lines.size(), 1u);
+      EXPECT_FALSE(reopened.HasKey("playerMoney"));
+      continue;
+    }
+    // What remains is a working store: it kept the set above and reopens without a word.
     EXPECT_EQ(reopened.GetInt("playerMoney"), 77);
-    EXPECT_FALSE(reopened.HasKey("key1"));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(reopened.HasKey("key1"), c.then == Then::RowDropped);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
     EXPECT_EQ(RawDb(file).One("PRAGMA integrity_check").value_or(""), "ok");
   }
+}
+
+// A second store on a file that is open elsewhere does not touch it: it says so and keeps its
+// values in memory, and the owner goes on writing as if it were alone.
+TEST(Prefs, SecondStoreOnAnOpenFileRunsInMemory) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.db";
+  LogCapture log;
+  dw::Prefs owner(file);
+  ASSERT_TRUE(owner.SetInt("playerMoney", 5));
+  std::optional<dw::Prefs> second(std::in_place, file);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].text.find("in use by another copy"), std::string::npos) << log.lines[0].text;
+  EXPECT_FALSE(second->Persistent());
+  EXPECT_FALSE(second->HasKey("playerMoney")) << "an in-memory store starts empty";
+  EXPECT_FALSE(second->SetInt("playerMoney", 9));
+  EXPECT_EQ(second->GetInt("playerMoney"), 9);
+  EXPECT_TRUE(owner.SetInt("playerMoney", 6));
+  second.reset();
+  EXPECT_TRUE(owner.SetInt("playerMoney", 7));
+  EXPECT_EQ(RawDb(file).One("SELECT value FROM prefs WHERE key = 'playerMoney'").value_or(""), "7");
+  EXPECT_TRUE(DamagedCopies(dir.path()).empty());
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// A set whose commit fails leaves the key as it was and says so, each time: setting the same
+// value again must try the file again, not look unchanged.
+TEST(Prefs, SetThatDidNotCommitKeepsTheOldValue) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.db";
+  dw::Prefs p(file);
+  ASSERT_TRUE(p.SetInt("playerMoney", 100));
+  ASSERT_TRUE(p.SetString("playerName", "ann"));
+  RawDb other(file);
+  ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));  // holds SQLite's write lock past the busy timeout
+  LogCapture log;
+  EXPECT_FALSE(p.SetInt("playerMoney", 200));
+  EXPECT_FALSE(p.SetInt("playerMoney", 200));
+  EXPECT_FALSE(p.SetString("carName", "jeep"));
+  EXPECT_EQ(p.GetInt("playerMoney"), 100);
+  EXPECT_FALSE(p.HasKey("carName"));
+  ASSERT_EQ(log.lines.size(), 3u) << "one line per failed set";
+  EXPECT_NE(log.lines[0].text.find("\"playerMoney\""), std::string::npos) << log.lines[0].text;
+  ASSERT_TRUE(other.Exec("COMMIT"));
+  EXPECT_TRUE(p.SetInt("playerMoney", 200));
+  EXPECT_EQ(p.GetInt("playerMoney"), 200);
+  EXPECT_EQ(log.lines.size(), 3u);
 }
 
 TEST(Prefs, UnusableLocationFallsBackToMemory) {
@@ -485,81 +574,153 @@ TEST(Prefs, DefaultPathFollowsXdgDataHome) {
   }
 }
 
-// ---- Durability -----------------------------------------------------------------------------
+// ---- Processes -----------------------------------------------------------------------------
+
+// The process tests are about what a crash or a second process does, which the page cache
+// decides, not the disk: on tmpfs their syncs cost nothing, so they run as fast on a busy
+// machine as on an idle one. A power cut is SQLite's promise and is not tested here.
+fs::path ProcessTestRoot() {
+  std::error_code ec;
+  return access("/dev/shm", W_OK) == 0 && fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
+                                                                           : fs::path(testing::TempDir());
+}
+
+// One writer child with the read end of its report pipe.
+struct Writer {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string prefix;
+  std::vector<uint32_t> reported;
+
+  // False on end of stream.
+  bool ReadReports(int timeoutMs) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, timeoutMs) <= 0) return true;
+    uint32_t buf[256];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return n < 0 && errno == EINTR;
+    reported.insert(reported.end(), buf, buf + n / sizeof(uint32_t));
+    return true;
+  }
+  // Reads to the end of the stream and reaps the child; returns its wait status.
+  int Finish() {
+    while (ReadReports(-1)) {
+    }
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+};
+
+// Starts a writer; count 0 writes until killed.
+Writer StartWriter(const fs::path& file, int round, const std::string& prefix, uint32_t count) {
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2 failed";
+  // Everything the child needs is built before fork: after it only exec-safe calls are made.
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  envStore.push_back(std::string(kWriterFileEnv) + "=" + file.string());
+  envStore.push_back(std::string(kWriterFdEnv) + "=" + std::to_string(fds[1]));
+  envStore.push_back(std::string(kWriterRoundEnv) + "=" + std::to_string(round));
+  envStore.push_back(std::string(kWriterPrefixEnv) + "=" + prefix);
+  envStore.push_back(std::string(kWriterCountEnv) + "=" + std::to_string(count));
+  std::vector<char*> envp;
+  for (auto& s : envStore) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    fcntl(fds[1], F_SETFD, 0);  // the write end survives exec
+    execve(exe.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  return {pid, fds[0], prefix, {}};
+}
+
+// Each key's value after the sets a writer reported (in order, one per committed set).
+void AddAcknowledged(const Writer& w, int round, std::map<std::string, Value>* expected) {
+  for (size_t i = 0; i < w.reported.size(); ++i) {
+    ASSERT_TRUE(i == 0 || w.reported[i] > w.reported[i - 1]) << "reports out of order";
+    (*expected)[WriterKey(w.prefix, w.reported[i])] = WriterValue(round, w.reported[i]);
+  }
+}
+
+// Two copies of the game start at once on one store, half the rounds on a file that does not
+// exist yet (where both race to create it), half on one that both have used before. Each reports
+// the sets its store says are committed; after both end, every one of them must be in the file,
+// the file must be whole and nothing may have been renamed aside.
+TEST(Prefs, TwoProcessesOnOneStoreLoseNoAcknowledgedSet) {
+  constexpr int kRounds = 40;
+  constexpr uint32_t kSets = 40;
+  TempDir dir(ProcessTestRoot());
+  std::map<fs::path, std::map<std::string, Value>> expectedByFile;
+  int acknowledged = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool fresh = round % 2 == 1;
+    const fs::path folder = dir.path() / (fresh ? "fresh" + std::to_string(round) : "shared");
+    const fs::path file = folder / "prefs.db";
+    std::map<std::string, Value>& expected = expectedByFile[file];
+    Writer a = StartWriter(file, round, "a", kSets);
+    Writer b = StartWriter(file, round, "b", kSets);
+    for (Writer* w : {&a, &b}) {
+      const int status = w->Finish();
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+      AddAcknowledged(*w, round, &expected);
+      acknowledged += static_cast<int>(w->reported.size());
+    }
+    EXPECT_FALSE(a.reported.empty() && b.reported.empty()) << "neither copy could write the store";
+    EXPECT_EQ(RawDb(file).One("PRAGMA integrity_check").value_or("<error>"), "ok");
+    EXPECT_TRUE(DamagedCopies(folder).empty());
+    LogCapture log;
+    dw::Prefs p(file);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+    for (const auto& [key, value] : expected) ASSERT_EQ(GetValueLike(p, key, value), value) << key;
+  }
+  EXPECT_GE(acknowledged, static_cast<int>(kRounds * kSets));
+}
 
 // A child sets keys in a loop and is killed with SIGKILL at a random moment; the file must then
-// open clean and hold every set that had returned. Forty rounds run on the same file, so each
-// round also starts from the state the previous kill left behind.
+// open clean (the killed owner's lock gone with it) and hold every set that had returned. Forty
+// rounds run on the same file, so each round also starts from the state the previous kill left.
 TEST(Prefs, SetsThatReturnedSurviveAKill) {
   constexpr int kRounds = 40;
-  TempDir dir;
+  TempDir dir(ProcessTestRoot());
   const fs::path file = dir.path() / "prefs.db";
-  const std::string exe = fs::read_symlink("/proc/self/exe").string();
   std::mt19937 rng(20240611);
   std::map<std::string, Value> expected;  // what every key written so far must hold
   uint64_t totalSets = 0;
 
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    // Everything the child needs is built before fork: after it only exec-safe calls are made.
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
-    envStore.push_back(std::string(kWriterFileEnv) + "=" + file.string());
-    envStore.push_back(std::string(kWriterFdEnv) + "=" + std::to_string(fds[1]));
-    envStore.push_back(std::string(kWriterRoundEnv) + "=" + std::to_string(round));
-    std::vector<char*> envp;
-    for (auto& s : envStore) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      fcntl(fds[1], F_SETFD, 0);  // the write end survives exec
-      execve(exe.c_str(), argv, envp.data());
-      _exit(127);
-    }
-    close(fds[1]);
-
-    // Kill after a random number of reported sets plus a random time of up to a few sets (a
-    // synced set takes some 0.1 to 1 ms). Every fifth round kills within the first 20 ms instead,
-    // while the child starts or opens (and recovers) the store.
+    Writer w = StartWriter(file, round, "key", 0);
+    // Kill after a random number of reported sets plus a random time of up to a few sets.
+    // Every fifth round kills within the first 20 ms instead, while the child starts or opens
+    // (and recovers) the store.
     const bool early = round % 5 == 0;
     const uint32_t target = early ? 0 : std::uniform_int_distribution<uint32_t>(1, 400)(rng);
     const int extraMicros = std::uniform_int_distribution<int>(0, early ? 20000 : 3000)(rng);
-    std::vector<uint32_t> reported;
-    auto readReports = [&](int timeoutMs) {  // false on end of stream
-      pollfd pfd{fds[0], POLLIN, 0};
-      if (poll(&pfd, 1, timeoutMs) <= 0) return true;
-      uint32_t buf[256];
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) return n < 0 && errno == EINTR;
-      reported.insert(reported.end(), buf, buf + n / sizeof(uint32_t));
-      return true;
-    };
     bool childAlive = true;
-    for (int waited = 0; reported.size() < target && childAlive && waited < 20000; waited += 10)
-      childAlive = readReports(10);
+    for (int waited = 0; w.reported.size() < target && childAlive && waited < 20000; waited += 10)
+      childAlive = w.ReadReports(10);
     ASSERT_TRUE(childAlive) << "the writer ended by itself";
-    ASSERT_GE(reported.size(), target) << "the writer reported nothing for 20 s";
+    ASSERT_GE(w.reported.size(), target) << "the writer reported nothing for 20 s";
     usleep(static_cast<useconds_t>(extraMicros));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    kill(w.pid, SIGKILL);
+    const int status = w.Finish();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer status " << status;
-    while (readReports(-1)) {
-    }
-    close(fds[0]);
 
-    // Reports arrive in order, one per returned set.
-    for (size_t i = 0; i < reported.size(); ++i) ASSERT_EQ(reported[i], i + 1);
-    const uint32_t last = static_cast<uint32_t>(reported.size());
+    // A lone owner commits every set: the reports are 1, 2, 3, ...
+    for (size_t i = 0; i < w.reported.size(); ++i) ASSERT_EQ(w.reported[i], i + 1);
+    const uint32_t last = static_cast<uint32_t>(w.reported.size());
     totalSets += last;
-    for (uint32_t seq = 1; seq <= last; ++seq) expected[WriterKey(seq)] = WriterValue(round, seq);
+    AddAcknowledged(w, round, &expected);
     // The one set after the last report may have returned just before the kill, or not.
-    const std::string inFlightKey = WriterKey(last + 1);
+    const std::string inFlightKey = WriterKey("key", last + 1);
     const Value inFlight = WriterValue(round, last + 1);
 
     if (fs::exists(file)) {
