@@ -5,7 +5,7 @@
 #include "Ratios.h"
 #include "platform/core/World.h"
 #include "platform/data/DataFiles.h"
-#include "platform/data/Reflection.h"
+#include "platform/data/FieldCodecs.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/scenes/SceneManager.h"
 

@@ -5,6 +5,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
+#include "platform/data/FieldCodecs.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"

@@ -4,6 +4,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
+#include "platform/data/FieldCodecs.h"
 #include "platform/gui/Gui.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/data/FieldCodecs.h"
 
 namespace dw {
 

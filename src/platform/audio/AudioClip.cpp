@@ -6,6 +6,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/World.h"
+#include "platform/data/FieldCodecs.h"
 
 namespace dw {
 

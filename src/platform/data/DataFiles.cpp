@@ -4,9 +4,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/data/FieldCodecs.h"
+
 namespace dw {
 
 namespace fs = std::filesystem;
+
+DataFiles::DataFiles(std::filesystem::path root) : root_(std::move(root)) {}
+
+DataFiles::~DataFiles() = default;
 
 DataFiles::DataFiles() {
   const char* env = std::getenv("DENTWORKS_DATA");

@@ -15,7 +15,8 @@ class DataFiles {
  public:
   // DENTWORKS_DATA from the environment, else the data folder of the source tree.
   DataFiles();
-  explicit DataFiles(std::filesystem::path root) : root_(std::move(root)) {}
+  explicit DataFiles(std::filesystem::path root);
+  ~DataFiles();  // out of line: the kept template documents are complete only in DataFiles.cpp
 
   const std::filesystem::path& root() const { return root_; }
   void SetRoot(std::filesystem::path root);

@@ -21,9 +21,14 @@
 // component reuses its base's list by calling Base::Reflect(t) first. Plain structs with a
 // static Reflect (friction curves, say) can be fields too. How a field type is read from JSON
 // is a FieldCodec<T>; other engine modules add codecs for their asset types.
+//
+// This header names the JSON document type but does not define it: a component's header and
+// its registering .cpp never parse JSON, and the full JSON header costs as much to compile as
+// the rest of a small file. Code that reads documents (loaders, the bodies of codecs) includes
+// platform/data/FieldCodecs.h instead.
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -66,6 +71,14 @@ struct LoadContext {
 };
 
 std::string DescribeJson(const Json& j);  // `"four"`, `12`, `an object` for messages
+
+// What the codec templates below need of a document without its full definition.
+// The number of elements of an array; anything else stops the load.
+size_t ReadArraySize(const Json& j, LoadContext& ctx, const std::string& p);
+const Json& ArrayElement(const Json& j, size_t i);
+// Calls `each` for every member of an object in document order; anything else stops the load.
+void ForEachMember(const Json& j, LoadContext& ctx, const std::string& p,
+                   const std::function<void(const std::string& key, const Json& value)>& each);
 
 void SetTypeName(Behaviour& b, const std::string& name);
 
@@ -295,10 +308,10 @@ struct FieldCodec<Ref<T>> {
 template <class T>
 struct FieldCodec<std::vector<T>> {
   static void Read(const Json& j, std::vector<T>& v, LoadContext& ctx, const std::string& p) {
-    if (!j.is_array()) ctx.Fail(p, "expected an array, got " + DescribeJson(j));
+    const size_t n = ReadArraySize(j, ctx, p);
     v.clear();
-    v.resize(j.size());
-    for (size_t i = 0; i < j.size(); ++i) FieldCodec<T>::Read(j[i], v[i], ctx, p + "/" + std::to_string(i));
+    v.resize(n);
+    for (size_t i = 0; i < n; ++i) FieldCodec<T>::Read(ArrayElement(j, i), v[i], ctx, p + "/" + std::to_string(i));
   }
 };
 
@@ -318,19 +331,18 @@ template <class T>
   requires(HasReflect<T> && !std::is_base_of_v<Behaviour, T>)
 struct FieldCodec<T> {
   static void Read(const Json& j, T& v, LoadContext& ctx, const std::string& p) {
-    if (!j.is_object()) ctx.Fail(p, "expected an object, got " + DescribeJson(j));
     static const TypeBuilder<T> table = [] {
       TypeBuilder<T> b;
       T::Reflect(b);
       return b;
     }();
-    for (auto it = j.begin(); it != j.end(); ++it) {
+    ForEachMember(j, ctx, p, [&](const std::string& key, const Json& value) {
       const FieldInfo* f = nullptr;
       for (auto& fi : table.fields)
-        if (fi.name == it.key()) f = &fi;
-      if (!f) ctx.Fail(p + "/" + it.key(), "unknown field");
-      f->read(&v, it.value(), ctx, p + "/" + it.key());
-    }
+        if (fi.name == key) f = &fi;
+      if (!f) ctx.Fail(p + "/" + key, "unknown field");
+      f->read(&v, value, ctx, p + "/" + key);
+    });
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/World.h"
 #include "platform/data/DataFiles.h"
+#include "platform/data/FieldCodecs.h"
 
 namespace dw {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/World.h"
+#include "platform/data/FieldCodecs.h"
 
 namespace dw {
 

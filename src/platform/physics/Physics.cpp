@@ -7,6 +7,7 @@
 
 #include "platform/core/World.h"
 #include "platform/data/DataFiles.h"
+#include "platform/data/FieldCodecs.h"
 #include "platform/physics/PhysicsImpl.h"
 #include "platform/physics/WheelCollider.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/core/World.h"
 #include "platform/data/DataFiles.h"
+#include "platform/data/FieldCodecs.h"
 #include "platform/gui/TextureAsset.h"
 #include "platform/render/CarBodyGenerator.h"
 #include "platform/render/Primitives.h"

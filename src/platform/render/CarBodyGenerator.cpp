@@ -1,6 +1,7 @@
 #include "platform/render/CarBodyGenerator.h"
 
 #include "platform/core/World.h"
+#include "platform/data/FieldCodecs.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"

@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
+#include "platform/data/FieldCodecs.h"
 #include "platform/data/SceneLoader.h"
 
 namespace dw {
@@ -72,13 +73,13 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
   auto path = files_.ScenePath(name);
   std::string file = files_.DisplayName(path);
   std::weak_ptr<AsyncOperation> weak = op;
-  auto parsed = std::async(std::launch::async, [path, file, weak]() -> Json {
+  auto parsed = std::async(std::launch::async, [path, file, weak]() -> std::shared_ptr<const Json> {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataError(file + ": cannot be read (missing file?)");
     std::stringstream ss;
     ss << in.rdbuf();
     if (auto o = weak.lock()) o->progress = 0.3f;
-    Json j = DataFiles::ParseJson(ss.str(), file);
+    auto j = std::make_shared<const Json>(DataFiles::ParseJson(ss.str(), file));
     if (auto o = weak.lock()) o->progress = 0.9f;
     return j;
   });
@@ -128,8 +129,8 @@ void SceneManager::EndFrame() {
     Async a = std::move(*async_);
     async_.reset();
     try {
-      Json doc = a.parsed.get();
-      SwitchTo(a.name, doc, a.file);
+      std::shared_ptr<const Json> doc = a.parsed.get();
+      SwitchTo(a.name, *doc, a.file);
       a.op->progress = 1.0f;
     } catch (const DataError& e) {
       Log::Error(e.what());

@@ -74,7 +74,7 @@ class SceneManager : public WorldSystem {
     std::string name;
     std::string file;
     std::shared_ptr<AsyncOperation> op;
-    std::future<Json> parsed;
+    std::future<std::shared_ptr<const Json>> parsed;  // shared: the document type is incomplete here
   };
   std::optional<Async> async_;
 };

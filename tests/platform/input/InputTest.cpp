@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestWorld.h"
-#include "platform/data/DataFiles.h"
 #include "platform/core/Behaviour.h"
+#include "platform/data/DataFiles.h"
+#include "platform/data/FieldCodecs.h"
 #include "platform/input/Input.h"
 
 namespace dw {
