@@ -14,7 +14,13 @@ class GameObject;
 
 namespace dw::physics_detail {
 
-struct PairFilter;
+struct Impl;
+
+// Asks the world whether two broadphase objects may form a pair (Impl::Meets).
+struct PairFilter : btOverlapFilterCallback {
+  const Impl* impl = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
 
 struct RayFilter {
   int layerMask = -1;

@@ -79,4 +79,12 @@ struct BodyProxy {
 // their bounding box: close enough to place a centre of mass, and cheap.
 float ShapeVolume(const btCollisionShape& s, btVector3& centroid);
 
+// What a Bullet collision object stands for: a body's compound, or a collider's own object.
+inline BodyProxy* BodyOf(const btCollisionObject* o) {
+  return o->getUserIndex() == kBodyObject ? static_cast<BodyProxy*>(o->getUserPointer()) : nullptr;
+}
+inline ColliderProxy* ColliderObjectOf(const btCollisionObject* o) {
+  return o->getUserIndex() == kColliderObject ? static_cast<ColliderProxy*>(o->getUserPointer()) : nullptr;
+}
+
 }  // namespace dw::physics_detail

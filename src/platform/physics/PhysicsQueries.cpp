@@ -1,0 +1,168 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsImpl.h"
+
+// Ray casts against the physics world.
+
+namespace dw {
+
+using namespace physics_detail;
+
+Transform& RaycastHit::transform() const { return collider->transform(); }
+
+namespace physics_detail {
+
+// ---- queries ---------------------------------------------------------------------------------
+
+namespace {
+
+// The nearest hit along one ray. Boxes and spheres are met exactly here (Bullet's general ray
+// test loses precision on large boxes, such as a ground slab); other shapes go to Bullet.
+struct NearestRay : btBroadphaseRayCallback {
+  NearestRay(const Impl& i, const RayFilter& f, const btVector3& a, const btVector3& b)
+      : impl(i), filter(f), from(a), to(b), delta(b - a) {
+    btVector3 dir = delta.normalized();
+    for (int k = 0; k < 3; ++k) {
+      m_rayDirectionInverse[k] = dir[k] == 0 ? BT_LARGE_FLOAT : 1 / dir[k];
+      m_signs[k] = m_rayDirectionInverse[k] < 0;
+    }
+    m_lambda_max = dir.dot(delta);
+  }
+  const Impl& impl;
+  const RayFilter& filter;
+  const btVector3 from, to, delta;
+  float best = 1;
+  ColliderProxy* hit = nullptr;
+  btVector3 normal{0, 0, 0};
+
+  bool Passes(const ColliderProxy& p) const {
+    if (p.trigger && !filter.triggers) return false;
+    if (filter.ignore && p.body == filter.ignore) return false;
+    const int layer = Impl::LayerOf(p.collider->gameObject());
+    if (!((static_cast<uint32_t>(filter.layerMask) >> layer) & 1u)) return false;
+    if (filter.meetsLayer >= 0 && !((impl.meets[filter.meetsLayer] >> layer) & 1u)) return false;
+    return true;
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (BodyProxy* b = BodyOf(o)) {
+      if (b == filter.ignore || !b->compound) return true;
+      const btTransform& world = o->getWorldTransform();
+      for (int i = 0; i < b->compound->getNumChildShapes(); ++i)
+        if (ColliderProxy* p = b->solids[static_cast<size_t>(i)]; Passes(*p))
+          Test(o, b->compound->getChildShape(i), world * b->compound->getChildTransform(i), p);
+    } else if (ColliderProxy* p = ColliderObjectOf(o); p && Passes(*p)) {
+      Test(o, o->getCollisionShape(), o->getWorldTransform(), p);
+    }
+    return true;
+  }
+
+  void Test(btCollisionObject* o, const btCollisionShape* shape, const btTransform& t, ColliderProxy* p) {
+    float f;
+    btVector3 n;
+    switch (shape->getShapeType()) {
+      case BOX_SHAPE_PROXYTYPE:
+        if (!Box(static_cast<const btBoxShape&>(*shape).getHalfExtentsWithMargin(), t, f, n)) return;
+        break;
+      case SPHERE_SHAPE_PROXYTYPE:
+        if (!Sphere(static_cast<const btSphereShape&>(*shape).getRadius(), t.getOrigin(), f, n)) return;
+        break;
+      default: {
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        cb.m_closestHitFraction = best;
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to), o, shape, t, cb);
+        if (!cb.hasHit()) return;
+        f = cb.m_closestHitFraction;
+        n = cb.m_hitNormalWorld;
+        // A ray that starts inside a convex shape is met at once with no normal: not a hit.
+        if (f <= 0 && n.length2() < 1e-12f) return;
+        if (n.length2() > 0) n.normalize();
+      }
+    }
+    if (f < best) {
+      best = f;
+      hit = p;
+      normal = n;
+    }
+  }
+
+  // Slabs: the ray enters the box where it has crossed all three pairs of faces.
+  bool Box(const btVector3& half, const btTransform& t, float& f, btVector3& n) const {
+    const btTransform inv = t.inverse();
+    const btVector3 a = inv(from), d = inv.getBasis() * delta;
+    float enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int k = 0; k < 3; ++k) {
+      if (std::fabs(d[k]) < 1e-12f) {
+        if (a[k] < -half[k] || a[k] > half[k]) return false;
+        continue;
+      }
+      float t0 = (-half[k] - a[k]) / d[k], t1 = (half[k] - a[k]) / d[k];
+      if (t0 > t1) std::swap(t0, t1);
+      if (t0 > enter) {
+        enter = t0;
+        axis = k;
+      }
+      leave = std::min(leave, t1);
+    }
+    if (axis < 0 || enter > leave || enter < 0 || enter > 1) return false;  // enter < 0: starts inside
+    btVector3 local(0, 0, 0);
+    local[axis] = d[axis] > 0 ? -1.0f : 1.0f;
+    f = enter;
+    n = t.getBasis() * local;
+    return true;
+  }
+
+  bool Sphere(float r, const btVector3& c, float& f, btVector3& n) const {
+    const btVector3 m = from - c;
+    const float a = delta.dot(delta), b = m.dot(delta), k = m.dot(m) - r * r;
+    if (k < 0) return false;  // starts inside
+    const float disc = b * b - a * k;
+    if (disc < 0 || b > 0) return false;
+    f = (-b - std::sqrt(disc)) / a;
+    if (f > 1) return false;
+    n = (m + delta * f) / r;
+    return true;
+  }
+};
+
+}  // namespace
+
+bool Impl::CastRay(const btVector3& from, const btVector3& to, const RayFilter& f, RayResult& out) const {
+  NearestRay cb(*this, f, from, to);
+  const_cast<btDbvtBroadphase&>(broadphase).rayTest(from, to, cb);
+  if (!cb.hit) return false;
+  out.collider = cb.hit;
+  out.fraction = cb.best;
+  out.point = from.lerp(to, cb.best);
+  out.normal = cb.normal;
+  return true;
+}
+
+}  // namespace physics_detail
+
+std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                                           QueryTriggers triggers) {
+  Vec3 d = direction.Normalized();
+  if (d.SqrMagnitude() == 0 || !(maxDistance > 0)) return std::nullopt;
+  float length = std::min(maxDistance, kMaxRayLength);
+  RayFilter f;
+  f.layerMask = layerMask;
+  f.triggers = triggers == QueryTriggers::Collide;
+  RayResult r;
+  btVector3 from = Bt(origin), to = Bt(origin + d * length);
+  if (!impl_->CastRay(from, to, f, r)) return std::nullopt;
+  RaycastHit hit;
+  hit.collider = r.collider->collider;
+  hit.rigidbody = r.collider->body ? r.collider->body->rb : nullptr;
+  hit.point = V3(r.point);
+  hit.normal = V3(r.normal);
+  hit.distance = r.fraction * length;
+  return hit;
+}
+
+}  // namespace dw
