@@ -1,11 +1,15 @@
 #include "platform/app/App.h"
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
@@ -35,20 +39,39 @@ std::string UsageText() {
          "  --help                this text\n";
 }
 
+namespace {
+
+// Whole-string numbers only: "-1" is no seed, "100x100junk" no size, "1e999" no time. Stream
+// extraction and sscanf accept a prefix or wrap a sign around, so they are not used here.
+template <class T>
+bool ParseWhole(const char* v, T& out) {
+  if (!v || !*v) return false;
+  const char* end = v + std::strlen(v);
+  T value{};
+  const auto [ptr, ec] = std::from_chars(v, end, value);
+  if (ec != std::errc() || ptr != end) return false;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(value)) return false;
+  }
+  out = value;
+  return true;
+}
+
+bool ParseSize(const char* v, int& w, int& h) {
+  if (!v) return false;
+  const std::string_view s(v);
+  const size_t x = s.find('x');
+  if (x == std::string_view::npos) return false;
+  const std::string ws(s.substr(0, x)), hs(s.substr(x + 1));
+  return ParseWhole(ws.c_str(), w) && ParseWhole(hs.c_str(), h);
+}
+
+}  // namespace
+
 std::string ParseArgs(int argc, char** argv, AppOptions& o) {
-  auto need = [&](int& i, const char* flag) -> const char* {
-    if (i + 1 >= argc) return nullptr;
-    (void)flag;
-    return argv[++i];
-  };
+  auto need = [&](int& i) -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto num = [&](const char* v, auto& out) -> bool {
-      if (!v) return false;
-      std::istringstream ss(v);
-      ss >> out;
-      return ss && ss.eof();
-    };
     if (a == "--headless") {
       o.headless = true;
     } else if (a == "--realtime") {
@@ -56,54 +79,61 @@ std::string ParseArgs(int argc, char** argv, AppOptions& o) {
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--scene") {
-      const char* v = need(i, "--scene");
+      const char* v = need(i);
       if (!v) return "--scene needs a scene name";
       o.scene = v;
     } else if (a == "--seconds") {
-      if (!num(need(i, "--seconds"), o.seconds) || o.seconds < 0) return "--seconds needs a number of seconds >= 0";
+      if (!ParseWhole(need(i), o.seconds) || o.seconds < 0) return "--seconds needs a number of seconds >= 0";
     } else if (a == "--frames") {
-      if (!num(need(i, "--frames"), o.frames) || o.frames < 0) return "--frames needs a whole number >= 0";
+      if (!ParseWhole(need(i), o.frames) || o.frames < 0) return "--frames needs a whole number >= 0";
     } else if (a == "--seed") {
       uint64_t s = 0;
-      if (!num(need(i, "--seed"), s)) return "--seed needs a whole number";
+      if (!ParseWhole(need(i), s)) return "--seed needs a whole number from 0 to 18446744073709551615";
       o.seed = s;
     } else if (a == "--prefs") {
-      const char* v = need(i, "--prefs");
+      const char* v = need(i);
       if (!v) return "--prefs needs a file path";
       o.prefsPath = v;
     } else if (a == "--input") {
-      const char* v = need(i, "--input");
+      const char* v = need(i);
       if (!v) return "--input needs a file path";
       o.inputScript = v;
     } else if (a == "--screenshot") {
-      const char* v = need(i, "--screenshot");
+      const char* v = need(i);
       if (!v) return "--screenshot needs a file path";
       o.screenshot = v;
     } else if (a == "--data") {
-      const char* v = need(i, "--data");
+      const char* v = need(i);
       if (!v) return "--data needs a folder";
       o.dataDir = v;
     } else if (a == "--platform") {
-      const char* v = need(i, "--platform");
+      const char* v = need(i);
       std::string p = v ? v : "";
       if (p != "desktop" && p != "android" && p != "iphone") return "--platform needs desktop, android or iphone";
       o.platform = p;
     } else if (a == "--size") {
-      const char* v = need(i, "--size");
       int w = 0, h = 0;
-      if (!v || std::sscanf(v, "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
-        return "--size needs WIDTHxHEIGHT, e.g. 1280x720";
+      if (!ParseSize(need(i), w, h) || w < 64 || h < 64 || w > 8192 || h > 8192)
+        return "--size needs WIDTHxHEIGHT from 64 to 8192 each, e.g. 1280x720";
       o.width = w;
       o.height = h;
     } else {
-      return "unknown option \"" + a + "\" (see --help)";
+      return "unknown option \"" + ClipForMessage(a) + "\" (see --help)";
     }
   }
+  // A flag that the chosen mode would ignore is refused: a run that silently skipped the
+  // screenshot it was asked for looks like it worked.
+  if (o.headless && !o.screenshot.empty()) return "--screenshot needs a window; it cannot be used with --headless";
+  if (!o.headless && o.realtime) return "--realtime is for --headless runs (a window always runs in real time)";
   return {};
 }
 
 std::string SetupWorld(World& world, const AppOptions& o) {
-  if (!o.dataDir.empty()) world.service<DataFiles>().SetRoot(o.dataDir);
+  if (!o.dataDir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.dataDir, ec)) return "--data " + o.dataDir + ": no such folder";
+    world.service<DataFiles>().SetRoot(o.dataDir);
+  }
   if (o.seed) world.random().Seed(*o.seed);
   auto& app = world.service<Application>();
   app.screenWidth = o.width;
@@ -118,12 +148,9 @@ std::string SetupWorld(World& world, const AppOptions& o) {
     world.service<Prefs>();
   auto& input = world.service<Input>();
   if (!o.inputScript.empty()) {
-    std::ifstream in(o.inputScript);
-    if (!in) return o.inputScript + ": cannot be read";
-    std::stringstream ss;
-    ss << in.rdbuf();
     try {
-      input.LoadScript(DataFiles::ParseJson(ss.str(), o.inputScript), o.inputScript);
+      input.LoadScript(DataFiles::ParseJson(DataFiles::ReadText(o.inputScript, o.inputScript), o.inputScript),
+                       o.inputScript);
     } catch (const DataError& e) {
       return e.what();
     }
@@ -133,7 +160,10 @@ std::string SetupWorld(World& world, const AppOptions& o) {
     std::string first = o.scene;
     if (first.empty()) {
       const auto& build = scenes.buildList();
-      if (build.empty()) return "data/build.json lists no scenes";
+      if (build.empty()) {
+        const auto& files = world.service<DataFiles>();
+        return files.DisplayName(files.root() / "build.json") + " lists no scenes";
+      }
       first = build[0];
     }
     scenes.LoadSceneNow(first);
@@ -180,7 +210,7 @@ int RunHeadless(const AppOptions& o) {
 int RunApp(int argc, char** argv) {
   AppOptions o;
   if (std::string err = ParseArgs(argc, argv, o); !err.empty()) {
-    std::fprintf(stderr, "dentworks: %s\n", err.c_str());
+    std::fprintf(stderr, "dentworks: %s\nusage: dentworks [options]; dentworks --help lists them\n", err.c_str());
     return 2;
   }
   if (o.help) {

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "platform/data/FieldCodecs.h"
 
@@ -10,17 +9,19 @@ namespace dw {
 
 namespace fs = std::filesystem;
 
-DataFiles::DataFiles(std::filesystem::path root) : root_(std::move(root)) {}
+DataFiles::DataFiles(std::filesystem::path root) : root_(std::move(root)), rootName_(root_) {}
 
 DataFiles::~DataFiles() = default;
 
 DataFiles::DataFiles() {
   const char* env = std::getenv("DENTWORKS_DATA");
   root_ = (env && *env) ? fs::path(env) : fs::path(DW_DATA_DIR);
+  if (env && *env) rootName_ = root_;
 }
 
 void DataFiles::SetRoot(fs::path root) {
   root_ = std::move(root);
+  rootName_ = root_;
   textsLoaded_ = layersLoaded_ = false;
   texts_.clear();
   templates_.clear();
@@ -43,7 +44,7 @@ bool DataFiles::TemplateExists(const std::string& name) const {
 std::string DataFiles::DisplayName(const fs::path& p) const {
   std::error_code ec;
   fs::path rel = fs::relative(p, root_, ec);
-  if (!ec && !rel.empty() && !rel.native().starts_with("..")) return (fs::path("data") / rel).string();
+  if (!ec && !rel.empty() && !rel.native().starts_with("..")) return (rootName_ / rel).string();
   for (auto& o : overlays_) {
     rel = fs::relative(p, o, ec);
     if (!ec && !rel.empty() && !rel.native().starts_with("..")) return (o.filename() / rel).string();
@@ -73,13 +74,30 @@ Json DataFiles::ParseJson(const std::string& text, const std::string& displayNam
   }
 }
 
-Json DataFiles::ReadJson(const fs::path& p) const {
+std::string DataFiles::ReadText(const fs::path& p, const std::string& displayName) {
+  std::error_code ec;
+  const auto status = fs::status(p, ec);
+  if (!fs::exists(status)) throw DataError(displayName + ": cannot be read (missing file?)");
+  if (!fs::is_regular_file(status)) throw DataError(displayName + ": not a regular file");
+  const std::uintmax_t size = fs::file_size(p, ec);
+  if (!ec && size > kMaxFileBytes)
+    throw DataError(displayName + ": " + std::to_string(size) + " bytes; a data file may have at most " +
+                    std::to_string(kMaxFileBytes >> 20) + " MiB");
   std::ifstream in(p, std::ios::binary);
-  if (!in) throw DataError(DisplayName(p) + ": cannot be read (missing file?)");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseJson(ss.str(), DisplayName(p));
+  if (!in) throw DataError(displayName + ": cannot be read");
+  // Read in pieces up to one past the limit, in case the file grew since its size was taken.
+  std::string text;
+  text.reserve(static_cast<size_t>(ec ? 0 : size));
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes)
+      throw DataError(displayName + ": more than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+  }
+  return text;
 }
+
+Json DataFiles::ReadJson(const fs::path& p) const { return ParseJson(ReadText(p, DisplayName(p)), DisplayName(p)); }
 
 const Json& DataFiles::TemplateJson(const std::string& name) {
   auto it = templates_.find(name);

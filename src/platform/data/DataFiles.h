@@ -2,6 +2,7 @@
 // Where the game's data lives and the tables every loader shares: the per-language texts
 // (data/texts/*.json, each key an array of strings in language order) and the layer names
 // (data/layers.json).
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -26,11 +27,16 @@ class DataFiles {
   std::filesystem::path ScenePath(const std::string& name) const { return Find("scenes", name + ".json"); }
   std::filesystem::path TemplatePath(const std::string& name) const { return Find("templates", name + ".json"); }
   bool TemplateExists(const std::string& name) const;
-  // "data/scenes/x.json": how a data file is named in messages.
+  // "data/scenes/x.json" (or "<given folder>/scenes/x.json"): how a data file is named in messages.
   std::string DisplayName(const std::filesystem::path& p) const;
 
   // Reads and parses a JSON file; throws DataError naming the file and the parse position.
   Json ReadJson(const std::filesystem::path& p) const;
+  // The bytes of a regular file of at most kMaxFileBytes; throws DataError naming it otherwise
+  // (a device such as /dev/zero would be read until memory ran out).
+  static std::string ReadText(const std::filesystem::path& p, const std::string& displayName);
+  // Some 400 times the largest scene the game ships.
+  static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
   static Json ParseJson(const std::string& text, const std::string& displayName);
 
   // A template file's JSON, read once and kept.
@@ -47,6 +53,8 @@ class DataFiles {
   void LoadTexts();
   void LoadLayers();
   std::filesystem::path root_;
+  // How messages name the root: "data" for the game's own folder, else the folder as given.
+  std::filesystem::path rootName_ = "data";
   std::vector<std::filesystem::path> overlays_;
   bool textsLoaded_ = false;
   bool layersLoaded_ = false;

@@ -1,7 +1,6 @@
 #include "platform/scenes/SceneManager.h"
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
@@ -43,7 +42,15 @@ int SceneManager::BuildIndexOf(const std::string& name) {
 // Empty when the name may be loaded, otherwise why not.
 std::string SceneManager::Check(const std::string& name) {
   try {
-    if (BuildIndexOf(name) < 0) return "scene \"" + name + "\" is not in data/build.json";
+    const std::string buildFile = files_.DisplayName(files_.root() / "build.json");
+    const int index = BuildIndexOf(name);
+    if (index < 0) return "scene \"" + ClipForMessage(name) + "\" is not in " + buildFile;
+    // The build list names the scene, so the fault is in that entry, not in the scene.
+    std::error_code ec;
+    if (const auto path = files_.ScenePath(name); !std::filesystem::is_regular_file(path, ec))
+      return DataError(buildFile, "/scenes/" + std::to_string(index),
+                       "scene \"" + ClipForMessage(name) + "\" has no file " + files_.DisplayName(path))
+          .what();
   } catch (const DataError& e) {
     return e.what();
   }
@@ -55,7 +62,8 @@ void SceneManager::LoadScene(const std::string& name) { pending_ = name; }
 void SceneManager::LoadScene(int buildIndex) {
   const auto& b = buildList();
   if (buildIndex < 0 || buildIndex >= static_cast<int>(b.size())) {
-    Log::Error("no scene at build index " + std::to_string(buildIndex) + " in data/build.json");
+    Log::Error("no scene at build index " + std::to_string(buildIndex) + " in " +
+               files_.DisplayName(files_.root() / "build.json"));
     return;
   }
   pending_ = b[static_cast<size_t>(buildIndex)];
@@ -74,12 +82,9 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
   std::string file = files_.DisplayName(path);
   std::weak_ptr<AsyncOperation> weak = op;
   auto parsed = std::async(std::launch::async, [path, file, weak]() -> std::shared_ptr<const Json> {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(file + ": cannot be read (missing file?)");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text = DataFiles::ReadText(path, file);
     if (auto o = weak.lock()) o->progress = 0.3f;
-    auto j = std::make_shared<const Json>(DataFiles::ParseJson(ss.str(), file));
+    auto j = std::make_shared<const Json>(DataFiles::ParseJson(text, file));
     if (auto o = weak.lock()) o->progress = 0.9f;
     return j;
   });

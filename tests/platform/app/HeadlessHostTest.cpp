@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/app/App.h"
 
@@ -48,12 +52,71 @@ TEST(HeadlessHost, BadFlagsAndBadScenesFailWithAMessage) {
       {"--headless --scene nowhere", "scene \"nowhere\" is not in data/build.json"},
       {"--headless --input /nonexistent.json", "/nonexistent.json: cannot be read"},
       {"--headless --size 10x10", "--size needs"},
+      {"--headless --seed -1", "usage: dentworks"},
+      {"--headless --data /nonexistent", "--data /nonexistent: no such folder"},
+      {"--headless --input /dev/zero", "/dev/zero: not a regular file"},
   };
   for (const Case& c : cases) {
     ProcessResult r = Dentworks(c.args);
     EXPECT_NE(r.code, 0) << c.args;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+// Each row is refused with its own message, naming the flag; nothing is taken by its prefix.
+TEST(HeadlessHost, RefusesLooseFlags) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--seed", "-1"}, "--seed needs"},
+      {{"--seed", "12abc"}, "--seed needs"},
+      {{"--seed", "18446744073709551616"}, "--seed needs"},  // 2^64
+      {{"--seed", ""}, "--seed needs"},
+      {{"--size", "100x100junk"}, "--size needs"},
+      {{"--size", "100x"}, "--size needs"},
+      {{"--size", "+100x100"}, "--size needs"},
+      {{"--size", "8193x100"}, "--size needs"},
+      {{"--seconds", "1e999"}, "--seconds needs"},
+      {{"--seconds", "nan"}, "--seconds needs"},
+      {{"--seconds", "2.5s"}, "--seconds needs"},
+      {{"--frames", "7.5"}, "--frames needs"},
+      {{"--frames", "99999999999999999999"}, "--frames needs"},
+      {{"--headless", "--screenshot", "/tmp/x.png"}, "--screenshot needs a window"},
+      {{"--realtime"}, "--realtime is for --headless"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"dentworks"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    AppOptions o;
+    const std::string err = ParseArgs(static_cast<int>(argv.size()), const_cast<char**>(argv.data()), o);
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "")
+                                                      << ": " << err;
+  }
+}
+
+// A data folder of our own: its messages name the folder given, and a build list entry whose
+// scene has no file is named by its place in the list.
+TEST(HeadlessHost, DataFolderMessagesNameTheFolderGiven) {
+  std::string tmpl = (std::filesystem::path(testing::TempDir()) / "dw-data-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(tmpl.data()));
+  const std::filesystem::path dir = tmpl;
+  std::filesystem::create_directories(dir / "scenes");
+  ProcessResult r = Dentworks("--headless --frames 1 --data " + dir.string());
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.out.find((dir / "build.json").string() + ": cannot be read"), std::string::npos) << r.out;
+  std::ofstream(dir / "build.json") << R"({"scenes": ["first", "ghost"]})";
+  std::ofstream(dir / "scenes" / "first.json") << R"({"objects": []})";
+  r = Dentworks("--headless --frames 1 --scene ghost --data " + dir.string());
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.out.find((dir / "build.json").string() + ": /scenes/1: scene \"ghost\" has no file " +
+                       (dir / "scenes" / "ghost.json").string()),
+            std::string::npos)
+      << r.out;
+  r = Dentworks("--headless --frames 1 --data " + dir.string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(HeadlessHost, ParsesEveryFlag) {
