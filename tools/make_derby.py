@@ -347,7 +347,53 @@ def car(index, c):
     ]
     if kind == "ambulance":
         comps[2]["siren"] = "./siren"
+    sound_comps, sound_children = car_sounds(kind)
+    comps += sound_comps
+    children += sound_children
+    siren_effects(children)
     return {"objects": [obj("carJeep%dPrefab" % (index + 1), comps=comps, children=children)]}
+
+
+# ---- car sounds and skid marks (clips from tools/make_sounds.py) ----------------------------
+
+def car_sounds(kind):
+    """The components and children a car's sounds and skid marks need: the engine loop (the car
+    controller finds the AudioSource on the car and pitches it by the rpm), the squeal, crash
+    clips by impact strength, the wreck's explosion, and the skid-mark layer."""
+    big = kind in ("boxTruck", "tankTruck", "bus")
+    comps = [
+        {"type": "AudioSource", "clip": "sounds/engine_loop.wav", "loop": True, "volume": 0.55,
+         "spatialBlend": 1, "minDistance": 6, "maxDistance": 150},
+        {"type": "CarSounds", "crashLight": "sounds/crash_light.wav", "crashMedium": "sounds/crash_medium.wav",
+         "crashHeavy": "sounds/crash_heavy.wav", "explosion": "sounds/explosion.wav", "squeal": "./squeal"},
+        {"type": "SkidMarks", "width": 0.34 if big else 0.26},
+    ]
+    children = [obj("squeal", comps=[{"type": "AudioSource", "clip": "sounds/tyre_squeal.wav", "loop": True,
+                                      "volume": 0, "playOnAwake": False, "spatialBlend": 1, "minDistance": 5}])]
+    return comps, children
+
+
+def siren_effects(children):
+    """A siren bar (the object CarControl's `siren` names) flashes its lamps and wails while it
+    is switched on."""
+    for c in children:
+        if c["name"] != "siren":
+            continue
+        c["components"] = [{"type": "sirenScript"},
+                           {"type": "AudioSource", "clip": "sounds/siren.wav", "loop": True, "volume": 0.7,
+                            "spatialBlend": 1, "minDistance": 8, "maxDistance": 250}]
+        for lamp, times in (("lampRed", (0.1, 0.1)), ("lampBlue", (0.14, 0.14))):
+            for l in c["children"]:
+                if l["name"] == lamp:
+                    l["components"].append({"type": "sirenLightScript", "lightTime": times[0], "stopTime": times[1]})
+
+
+def skidmark():
+    """One strip of a skid mark: a 1 m square lying flat (SkidMarks stretches it along the slide),
+    dark rubber that wears off after its life time."""
+    rubber = unlit([0.07, 0.07, 0.07])
+    return {"objects": [obj("skidmark", comps=[{"type": "destroySkidmark", "lifeTime": 12, "pooled": True}],
+                            children=[obj("strip", rot=[90, 0, 0], comps=look("quad", rubber, shadows=False))])]}
 
 
 def car_marker():
@@ -571,7 +617,8 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
     camera = obj("Camera", tag="MainCamera", pos=[0, 6, -30], comps=[
         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 600,
          "backgroundColor": sky, "cullingMask": -1 & ~MARKER_LAYER_BIT},
-        {"type": "CarCameraRig", "distance": 8.5, "height": 3.4, "lookAtHeight": 1.3}],
+        {"type": "CarCameraRig", "distance": 8.5, "height": 3.4, "lookAtHeight": 1.3},
+        {"type": "AudioListener"}],
         children=[obj("compas", pos=[0, 1.4, 5], active=False, children=[
             obj("compasArrow", scale=[0.12, 0.04, 0.8], comps=look("cube", unlit([0.95, 0.15, 0.1]), shadows=False)),
             obj("compasTip", pos=[0, 0, 0.4], rot=[0, 45, 0], scale=[0.35, 0.04, 0.35],
@@ -619,6 +666,7 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
              "fogMode": 1, "fogStartDistance": 60, "fogEndDistance": fog_end}]),
         camera, car_cameras, minimap, map_camera,
         obj("mainSceneObject", comps=[script]),
+        obj("interfaceSounds", comps=[{"type": "InterfaceSounds", "click": "sounds/ui_click.wav"}]),
         obj("arena", children=arena),
         obj("spawns", children=spawns),
     ] + billboards + hud_objects() + result_objects()
@@ -748,6 +796,7 @@ def main():
     for i, c in enumerate(CARS):
         write("templates/carJeep%dPrefab.json" % (i + 1), car(i, c))
     write("templates/carMarker.json", car_marker())
+    write("templates/skidmark.json", skidmark())
     for name, make in SCENES.items():
         write("scenes/%s.json" % name, make())
     full = os.path.join(ROOT, "texts", "play.json")

@@ -130,7 +130,7 @@ void Audio::StartVoice(AudioSource& s, float from) {
   alSourcei(v, AL_BUFFER, static_cast<ALint>(BufferOf(*s.clip)));
   ApplySource(s);
   alSourcef(v, AL_SEC_OFFSET, from);
-  if (!paused_)
+  if (!HeldVoice(false))
     alSourcePlay(v);
   else
     pausedVoices_.push_back(v);
@@ -151,47 +151,64 @@ void Audio::ReleaseVoice(AudioSource& s) {
 }
 
 void Audio::PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, Vec3 position, float vol) {
+  PlayOneShot(clip, &position, vol, false);
+}
+
+void Audio::PlayUiClip(const std::shared_ptr<AudioClip>& clip, float vol) { PlayOneShot(clip, nullptr, vol, true); }
+
+void Audio::PlayOneShot(const std::shared_ptr<AudioClip>& clip, const Vec3* position, float vol, bool ui) {
   if (!clip) return;
   ++oneShots_;
   if (!device_) return;
   ALuint v = 0;
   alGenSources(1, &v);
   alSourcei(v, AL_BUFFER, static_cast<ALint>(BufferOf(*clip)));
-  ALfloat p[3];
-  ToAl(position, p);
+  ALfloat p[3] = {0, 0, 0};
+  if (position) ToAl(*position, p);
+  alSourcei(v, AL_SOURCE_RELATIVE, position ? AL_FALSE : AL_TRUE);
   alSourcefv(v, AL_POSITION, p);
   alSourcef(v, AL_GAIN, std::clamp(vol, 0.0f, 1.0f) * volume);
-  if (!paused_)
+  if (!HeldVoice(ui))
     alSourcePlay(v);
   else
     pausedVoices_.push_back(v);
   oneShotVoices_.push_back(v);
+  if (ui) uiVoices_.push_back(v);
 }
 
 void Audio::SetPaused(bool p) {
   if (p == paused_) return;
   paused_ = p;
+  ApplyPause();
+}
+
+void Audio::ApplyPause() {
   if (!device_) return;
-  if (p) {
-    auto pauseIfPlaying = [&](ALuint v) {
+  auto apply = [&](ALuint v, bool ui) {
+    const bool held = std::count(pausedVoices_.begin(), pausedVoices_.end(), v) > 0;
+    if (HeldVoice(ui)) {
       ALint st = 0;
       alGetSourcei(v, AL_SOURCE_STATE, &st);
-      if (st == AL_PLAYING) {
+      if (st == AL_PLAYING && !held) {
         alSourcePause(v);
         pausedVoices_.push_back(v);
       }
-    };
-    for (AudioSource* s : sources_)
-      if (s->voice_) pauseIfPlaying(s->voice_);
-    for (ALuint v : oneShotVoices_) pauseIfPlaying(v);
-  } else {
-    for (ALuint v : pausedVoices_) alSourcePlay(v);
-    pausedVoices_.clear();
-  }
+    } else if (held) {
+      alSourcePlay(v);
+      std::erase(pausedVoices_, v);
+    }
+  };
+  for (AudioSource* s : sources_)
+    if (s->voice_) apply(s->voice_, false);
+  for (ALuint v : oneShotVoices_) apply(v, std::count(uiVoices_.begin(), uiVoices_.end(), v) > 0);
 }
 
 void Audio::Render() {
   const float dt = world_.time().unscaledDeltaTime;
+  if (const bool g = world_.time().timeScale == 0; g != gamePaused_) {
+    gamePaused_ = g;
+    ApplyPause();
+  }
   if (device_) {
     AudioListener* ears = nullptr;
     for (AudioListener* l : listeners_)
@@ -214,6 +231,7 @@ void Audio::Render() {
       alGetSourcei(v, AL_SOURCE_STATE, &st);
       if (st != AL_STOPPED || std::count(pausedVoices_.begin(), pausedVoices_.end(), v)) return false;
       alDeleteSources(1, &v);
+      std::erase(uiVoices_, v);
       return true;
     });
   }
@@ -230,7 +248,7 @@ void Audio::Render() {
       continue;
     }
     // Silent: the clip's own clock, at the source's pitch.
-    if (paused_) continue;
+    if (HeldVoice(false)) continue;
     const float len = s->clip->length();
     s->time_ += dt * std::max(0.0f, s->pitch);
     if (s->time_ >= len) {

@@ -4,7 +4,9 @@
 // Windowed runs open the default audio device; headless runs, and machines without a device,
 // are silent: every call is accepted, nothing is heard, and sources still play for as long
 // as their clips last (at their pitch), so game code that waits for a sound to end behaves
-// the same. The window host pauses the mix while the window is out of focus (SetPaused).
+// the same. The window host pauses the mix while the window is out of focus (SetPaused); the
+// world's sounds also hold while the game is paused (time scale 0), all but the interface's
+// own (PlayUiClip), so the pause menu's buttons still click.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,10 +37,18 @@ class Audio : public WorldSystem {
   // Pauses every playing sound and the playback clocks; false resumes them where they were.
   void SetPaused(bool paused);
   bool paused() const { return paused_; }
+  // The game's pause: true while the time scale is 0 (read each frame).
+  bool gamePaused() const { return gamePaused_; }
   float volume = 1;  // master gain
 
   // Plays a clip once at a world position, with no source to manage.
   void PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, Vec3 position, float volume = 1);
+  // Plays a clip once, unplaced, through the game's pause: clicks of buttons and menus.
+  void PlayUiClip(const std::shared_ptr<AudioClip>& clip, float volume = 1);
+  // The click every pressed button makes (GUI buttons, screen buttons, panel buttons); none
+  // until a scene's InterfaceSounds gives one.
+  std::shared_ptr<AudioClip> clickClip;
+  void Click() { PlayUiClip(clickClip, 0.8f); }
   int oneShotsPlayed() const { return oneShots_; }
 
   // A clip by its path under data/, loaded once. Null with `error` set when unreadable.
@@ -58,16 +68,22 @@ class Audio : public WorldSystem {
   void Open();
   unsigned BufferOf(AudioClip& clip);
   void ApplySource(AudioSource& s);
+  void PlayOneShot(const std::shared_ptr<AudioClip>& clip, const Vec3* position, float volume, bool ui);
+  // Pauses or resumes every voice as the focus and the game's pause now ask.
+  void ApplyPause();
+  bool HeldVoice(bool ui) const { return paused_ || (gamePaused_ && !ui); }
 
   World& world_;
   void* device_ = nullptr;   // ALCdevice
   void* context_ = nullptr;  // ALCcontext
   bool paused_ = false;
+  bool gamePaused_ = false;
   int oneShots_ = 0;
   std::shared_ptr<bool> alive_;
   std::vector<AudioSource*> sources_;
   std::vector<AudioListener*> listeners_;
   std::vector<unsigned> oneShotVoices_;
+  std::vector<unsigned> uiVoices_;  // one-shots of the interface, part of oneShotVoices_
   std::vector<unsigned> pausedVoices_;
   std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
   std::vector<std::weak_ptr<AudioClip>> buffered_;

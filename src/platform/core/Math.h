@@ -152,6 +152,14 @@ struct Color {
   bool operator==(const Color&) const = default;
 };
 
+// Approximate equality of vectors and colours: the difference is shorter than 1e-5. Fades that
+// step towards a target compare equal once they have all but arrived.
+inline bool Approximately(Vec3 a, Vec3 b) { return (a - b).SqrMagnitude() < 1e-10f; }
+inline bool Approximately(Color a, Color b) {
+  const float dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b, da = a.a - b.a;
+  return dr * dr + dg * dg + db * db + da * da < 1e-10f;
+}
+
 // A rectangle by its corner and size. Whether y grows up or down depends on the space it is
 // given in (GUI rectangles: y down; screen-element rectangles: y up from the screen centre).
 struct Rect {

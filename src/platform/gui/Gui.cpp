@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/app/Window.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/World.h"
@@ -174,6 +175,10 @@ bool Gui::Hits(Rect r, Vec2 p) const {
 
 float Gui::PixelScale() const { return std::max(1e-4f, std::sqrt(std::fabs(matrix.a * matrix.d - matrix.b * matrix.c))); }
 
+void Gui::Clicked() {
+  if (Audio* a = world_.findService<Audio>()) a->Click();
+}
+
 bool Gui::TakePress(Rect r, int id) {
   if (!enabled) return false;
   for (PassTouch& t : touches_)
@@ -308,6 +313,7 @@ bool Gui::Button(Rect r, std::string_view text, const GuiStyle& style) {
   EnsurePass();
   const int id = ++nextId_;
   bool pressed = TakePress(r, id);
+  if (pressed) Clicked();
   const GuiStyleState& st = style.StateFor(false, Hovered(r), HeldBy(id));
   DrawBackground(r, st);
   DrawText(r, text, style, st.textColor);
@@ -318,6 +324,7 @@ bool Gui::Button(Rect r, Texture* image, const GuiStyle& style) {
   EnsurePass();
   const int id = ++nextId_;
   bool pressed = TakePress(r, id);
+  if (pressed) Clicked();
   const GuiStyleState& st = style.StateFor(false, Hovered(r), HeldBy(id));
   DrawBackground(r, st);
   DrawTexture(Inset(r, style.padding), image, ScaleMode::ScaleToFit);

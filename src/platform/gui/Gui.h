@@ -175,6 +175,7 @@ class Gui : public WorldSystem {
   void ResetState();
   // The control id's press: a touch that began inside and nobody took yet.
   bool TakePress(Rect r, int id);
+  void Clicked();  // the pressed button's click sound
   bool HeldBy(int id) const;
   bool Hovered(Rect r) const;
   void DrawBackground(Rect r, const GuiStyleState& s);

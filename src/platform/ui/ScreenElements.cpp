@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenElements.h"
 
+#include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
 #include "platform/core/World.h"
 #include "platform/gui/Gui.h"
@@ -44,6 +45,7 @@ void ScreenButton::Update() {
   for (const Touch& t : world().service<Input>().touches())
     if (t.phase == TouchPhase::Began && tex->HitTest(t.position)) {
       ++presses;
+      if (Audio* a = world().findService<Audio>()) a->Click();
       onPress.Invoke();
       return;
     }

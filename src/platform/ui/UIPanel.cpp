@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
 #include "platform/core/World.h"
 #include "platform/gui/Gui.h"
@@ -56,6 +57,7 @@ void UIPanel::Draw(Gui& gui, Rect r) {
 void UIButton::Press() {
   if (!interactable) return;
   ++presses;
+  if (Audio* a = world().findService<Audio>()) a->Click();
   onPress.Invoke();
   if (onPressed) onPressed();
 }

@@ -4,6 +4,7 @@
 #include "TestWorld.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/ui/UIPanel.h"
 
 namespace dw {
 namespace {
@@ -98,6 +99,33 @@ TEST_F(AudioFixture, ClipsLoadFromSceneDataAndBadPathsStopTheLoad) {
   } catch (const DataError& e) {
     EXPECT_NE(std::string(e.what()).find("/objects/0/components/0/clip"), std::string::npos) << e.what();
   }
+}
+
+TEST_F(AudioFixture, ButtonsClickWithTheScenesClickAndTheGamesPauseHoldsOnlyTheWorld) {
+  t.Load(R"({ "objects": [ { "name": "ui", "components": [
+      { "type": "InterfaceSounds", "click": "sounds/ui_click.wav" } ] },
+    { "name": "button", "components": [ { "type": "UIButton" } ] },
+    { "name": "engine", "components": [ { "type": "AudioSource", "clip": "sounds/engine_loop.wav", "loop": true } ] } ] })");
+  auto* button = t.Find("button").GetComponent<UIButton>();
+  auto& source = *t.Find("engine").GetComponent<AudioSource>();  // the scene load took the fixture's
+  ASSERT_TRUE(audio.clickClip);
+  t.Frame(0.1f);
+  ASSERT_TRUE(source.isPlaying());
+  t.world.time().timeScale = 0;  // the pause menu is up
+  t.Frame(0.1f);
+  EXPECT_TRUE(audio.gamePaused());
+  const float held = source.time();
+  const int before = audio.oneShotsPlayed();
+  button->Press();
+  EXPECT_EQ(audio.oneShotsPlayed(), before + 1);
+  t.Frame(0.1f);
+  EXPECT_FLOAT_EQ(source.time(), held);
+
+  // The scene's click goes with it.
+  t.Find("ui").SetActive(false);
+  EXPECT_FALSE(audio.clickClip);
+  button->Press();
+  EXPECT_EQ(audio.oneShotsPlayed(), before + 1);
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+#include "vehicle/sirenScript.h"
+
+#include "platform/data/Reflection.h"
+
+namespace dw {
+
+DW_COMPONENT(sirenScript)
+
+}  // namespace dw
