@@ -2,6 +2,7 @@
 
 #include "frontend/circle.h"
 #include "platform/core/Application.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/gui/AutoResize.h"
@@ -41,6 +42,19 @@ std::string CleanName(const std::string& raw, int limit) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
+
+size_t Utf8Chars(const std::string& s) {
+  size_t n = 0;
+  for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return n;
+}
+
+void PopChar(std::string& s) {
+  while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+  if (!s.empty()) s.pop_back();
+}
+
+constexpr size_t kRoomSuffix = 8;  // the digits a created room's name ends in
 
 }  // namespace
 
@@ -256,12 +270,13 @@ void changeCarScript::Next() {
 }
 
 void changeCarScript::LoadTrack(int n) {
+  isLoading = true;
   if (isMultiplayer == 0) {
-    isLoading = true;
     load_ = world().service<SceneManager>().LoadSceneAsync("derbytrack" + std::to_string(n));
   } else {
-    // The room for this track is created by the lobby, which comes with multiplayer.
     track = n;
+    createRetries_ = 0;
+    CreateTheRoom();
   }
 }
 
@@ -282,6 +297,9 @@ void changeCarScript::OnGUI() {
       break;
     case 3:
       if (!isFreerideOpen) Options(gui);
+      break;
+    case 4:
+      Lobby(gui);
       break;
     case 5:
       PlayerName(gui);
@@ -403,7 +421,14 @@ void changeCarScript::TrackChoice(Gui& gui) {
       return;
     }
   }
-  if (gui.Button({6, 285, 70, 30}, back.Get(language), buttons)) scene = isMultiplayer == 1 ? 4 : 1;
+  if (gui.Button({6, 285, 70, 30}, back.Get(language), buttons)) {
+    if (isMultiplayer == 1) {
+      scene = 4;
+      Lobby(gui);
+    } else {
+      scene = 1;
+    }
+  }
 }
 
 void changeCarScript::Options(Gui& gui) {
@@ -455,6 +480,112 @@ void changeCarScript::PlayerName(Gui& gui) {
     scene = 0;
     ShowPanel(0, true);
   }
+}
+
+}  // namespace dw
+
+namespace dw {
+
+// ---- the multiplayer lobby, screen 4 ------------------------------------------------------------
+
+std::string changeCarScript::ListedRoomName(const std::string& name) {
+  if (Utf8Chars(name) < kRoomSuffix) return name;
+  std::string shown = name;
+  for (size_t i = 0; i < kRoomSuffix; ++i) PopChar(shown);
+  return shown;
+}
+
+void changeCarScript::Lobby(Gui& gui) {
+  scrollY = 5;
+  RoomClient& net = world().service<RoomClient>();
+  net.automaticallySyncScene = true;
+  if (net.spawnTemplates.empty())
+    for (const TemplateRef& car : cars) net.spawnTemplates.push_back(car.name);
+  // Asked every pass; the client ignores it while a connect is under way or waiting to retry.
+  if (!net.connected()) net.ConnectUsingSettings(kGameVersion);
+  gui.LayoutLabel(net.stateName());
+  if (!lobbyNotice_.empty()) gui.LayoutLabel(lobbyNotice_);
+  const bool inLobby = net.insideLobby();
+  if (inLobby != loggedInLobby_) {
+    loggedInLobby_ = inLobby;
+    if (inLobby) Log::Info("inLobby");
+  }
+  // Back is there even before the lobby is: a service that never answers must not keep the
+  // player on this screen.
+  auto backButton = [&] {
+    if (!gui.Button({6, 285, 70, 30}, back.Get(language), buttons)) return false;
+    net.Disconnect();
+    loggedInLobby_ = false;
+    lobbyNotice_.clear();
+    scene = 1;
+    return true;
+  };
+  if (!inLobby) {
+    backButton();
+    return;
+  }
+
+  gui.Box({10, 10, 460, 80}, "");
+  gui.Label({160, 20, 160, 20}, createGame.Get(language), textStyle);
+  gui.Label({20, 50, 120, 20}, nameRoom.Get(language), textStyle);
+  roomName = gui.TextField({150, 50, 128, 25}, roomName, kRoomNameTyped);
+  if (gui.Button({295, 50, 160, 25}, createGame.Get(language), buttons)) {
+    const int number = world().random().Range(10000000, 99999990);
+    // The name must fit the wire (64 bytes) with its digits; what the player typed gives way.
+    while (!roomName.empty() && roomName.size() + kRoomSuffix > wire::kMaxRoomName) PopChar(roomName);
+    roomName += std::to_string(number);
+    lobbyNotice_.clear();
+    scene = 2;
+    return;
+  }
+
+  gui.Box({10, 100, 460, 180}, "");
+  const std::vector<wire::RoomInfo>& rooms = net.roomList();
+  // The content grows with its rows, so every room can be scrolled to.
+  const float contentHeight = std::max(130.0f, static_cast<float>(rooms.size()) * 30 + 5);
+  scrollPosition = gui.BeginScrollView({15, 100, 450, 130}, scrollPosition, {0, 0, 450, contentHeight});
+  std::string join;
+  for (const wire::RoomInfo& room : rooms) {
+    const float y = static_cast<float>(scrollY);
+    gui.Label({5, y, 128, 25}, ListedRoomName(room.name), textStyle);
+    gui.Label({180, y, 90, 25}, "Players  " + std::to_string(room.players) + "/" + std::to_string(room.maxPlayers), textStyle);
+    if (gui.Button({360, y, 90, 25}, connect.Get(language), buttons)) join = room.name;
+    scrollY += 30;
+  }
+  gui.EndScrollView();
+  if (!join.empty()) {
+    lobbyNotice_.clear();
+    net.JoinRoom(join);
+  }
+  backButton();
+}
+
+void changeCarScript::CreateTheRoom() {
+  if (world().service<RoomClient>().CreateRoom(roomName, 5)) return;
+  // Not in the lobby any more, or a name the service cannot carry: back to the lobby, which
+  // shows the connection's state.
+  isLoading = false;
+  lobbyNotice_ = "the room could not be created";
+  scene = 4;
+}
+
+void changeCarScript::OnJoinedRoom() {
+  lobbyNotice_.clear();
+  world().service<RoomClient>().LoadLevel("derbytrack" + std::to_string(track));
+}
+
+void changeCarScript::OnRoomRefused(wire::MsgType request, wire::RefuseReason reason) {
+  if (request == wire::MsgType::CreateRoom && reason == wire::RefuseReason::RoomExists && createRetries_ < 5) {
+    // Someone has the name: the same typed part with new digits.
+    ++createRetries_;
+    for (size_t i = 0; i < kRoomSuffix; ++i) PopChar(roomName);
+    roomName += std::to_string(world().random().Range(10000000, 99999990));
+    CreateTheRoom();
+    return;
+  }
+  isLoading = false;
+  lobbyNotice_ = wire::RefuseReasonName(reason);
+  if (scene == 2) scene = 4;
 }
 
 }  // namespace dw

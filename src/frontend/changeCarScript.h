@@ -22,6 +22,7 @@
 #include "platform/core/Ref.h"
 #include "platform/data/Reflection.h"
 #include "platform/gui/GuiStyle.h"
+#include "platform/net/RoomClient.h"
 #include "platform/render/Texture.h"
 
 namespace dw {
@@ -31,11 +32,13 @@ class ScreenTexture;
 class ScreenText;
 struct AsyncOperation;
 
-class changeCarScript : public Behaviour {
+class changeCarScript : public Behaviour, public RoomCallbacks {
  public:
   // int, absent = keep the renderer's default: the graphics quality level chosen in options,
   // so the choice survives a restart. The garage applies it when it starts.
   static constexpr int kPlayerNameLength = 16;  // characters
+  static constexpr int kRoomNameTyped = 24;     // characters the lobby's name field takes
+  static constexpr const char* kGameVersion = "0.111";  // the garage's lobby on the room service
 
   Ref<GameObject> mainCamera;
   std::vector<Ref<GameObject>> scenes;  // 0: main panel, 1: licence panel
@@ -88,6 +91,13 @@ class changeCarScript : public Behaviour {
   void Next();
   void setCarParameters();
   void RotateCar();
+
+  void OnJoinedRoom() override;
+  void OnRoomRefused(wire::MsgType request, wire::RefuseReason reason) override;
+
+  // A room name as the lobby lists it: without the eight digits the garage appends (a name
+  // shorter than that, which no garage makes, shows whole).
+  static std::string ListedRoomName(const std::string& name);
 
   // The licence a car index needs ("CargoLicense" for 1 and 2, "BusLicense" for 3 and 4,
   // "EmergencyLicense" for 5); empty for every other car.
@@ -165,7 +175,12 @@ class changeCarScript : public Behaviour {
   void TrackChoice(Gui& gui);
   void Options(Gui& gui);
   void PlayerName(Gui& gui);
+  void Lobby(Gui& gui);
   void LoadTrack(int n);
+  void CreateTheRoom();
+  std::string lobbyNotice_;  // why the last create or join came back refused
+  bool loggedInLobby_ = false;
+  int createRetries_ = 0;
   std::shared_ptr<AsyncOperation> load_;
   long switchedFrame_ = -1;  // frame in which a panel button switched the screen
 };
