@@ -69,11 +69,22 @@ uint8_t GetSlotMask(WireReader& r) {
   return m;
 }
 std::string GetRoomName(WireReader& r) { return r.Str(kMaxRoomName, TextKind::Utf8); }
-std::string GetScene(WireReader& r) { return r.Str(kMaxSceneName, TextKind::Identifier); }
+std::string GetScene(WireReader& r, bool required) {
+  std::string s = r.Str(kMaxSceneName, TextKind::Identifier);
+  if (required && s.empty()) r.Fail();
+  return s;
+}
 std::string GetTemplate(WireReader& r) {
   std::string s = r.Str(kMaxTemplateName, TextKind::Identifier);
   if (s.empty()) r.Fail();
   return s;
+}
+
+template <class M>
+void GetPose(WireReader& r, M& m) {
+  m.templateName = GetTemplate(r);
+  m.position = GetPosition(r);
+  m.rotation = GetRotation(r);
 }
 
 void Write(WireWriter& w, const Hello& m) { w.Str(m.version); }
@@ -151,17 +162,12 @@ std::optional<Message> Read(WireReader& r, MsgType t) {
     }
     case MsgType::LeaveRoom:
       return LeaveRoom{};
-    case MsgType::SetScene: {
-      SetScene m{GetScene(r)};
-      if (m.scene.empty()) r.Fail();
-      return m;
-    }
+    case MsgType::SetScene:
+      return SetScene{GetScene(r, true)};
     case MsgType::Instantiate: {
       Instantiate m;
       m.viewId = r.U32();
-      m.templateName = GetTemplate(r);
-      m.position = GetPosition(r);
-      m.rotation = GetRotation(r);
+      GetPose(r, m);
       return m;
     }
     case MsgType::DestroyView:
@@ -197,7 +203,7 @@ std::optional<Message> Read(WireReader& r, MsgType t) {
       m.slot = GetSlot(r);
       m.masterSlot = GetSlot(r);
       m.slots = GetSlotMask(r);
-      m.scene = GetScene(r);
+      m.scene = GetScene(r, false);
       if (!(m.slots & (1u << m.slot)) || !(m.slots & (1u << m.masterSlot))) r.Fail();
       return m;
     }
@@ -216,18 +222,13 @@ std::optional<Message> Read(WireReader& r, MsgType t) {
       if (!(m.slots & (1u << m.masterSlot))) r.Fail();
       return m;
     }
-    case MsgType::LoadScene: {
-      LoadScene m{GetScene(r)};
-      if (m.scene.empty()) r.Fail();
-      return m;
-    }
+    case MsgType::LoadScene:
+      return LoadScene{GetScene(r, true)};
     case MsgType::Spawned: {
       Spawned m;
       m.viewId = r.U32();
       m.ownerSlot = GetSlot(r);
-      m.templateName = GetTemplate(r);
-      m.position = GetPosition(r);
-      m.rotation = GetRotation(r);
+      GetPose(r, m);
       if (!InViewBlock(m.viewId, m.ownerSlot)) r.Fail();
       return m;
     }
