@@ -27,6 +27,8 @@ class DataFiles {
   std::filesystem::path ScenePath(const std::string& name) const { return Find("scenes", name + ".json"); }
   std::filesystem::path TemplatePath(const std::string& name) const { return Find("templates", name + ".json"); }
   bool TemplateExists(const std::string& name) const;
+  // A file at the top of the data folder (settings.json, cars.json), overlays first.
+  std::filesystem::path FilePath(const std::string& file) const { return Find("", file); }
   // "data/scenes/x.json" (or "<given folder>/scenes/x.json"): how a data file is named in messages.
   std::string DisplayName(const std::filesystem::path& p) const;
 

@@ -326,20 +326,27 @@ struct FieldCodec<T> {
   }
 };
 
+// The field list of a plain struct with a static Reflect, built once.
+template <class T>
+  requires(HasReflect<T> && !std::is_base_of_v<Behaviour, T>)
+const FieldInfo* FindReflectedField(std::string_view name) {
+  static const TypeBuilder<T> table = [] {
+    TypeBuilder<T> b;
+    T::Reflect(b);
+    return b;
+  }();
+  for (auto& f : table.fields)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
 // Plain structs with a static Reflect read as JSON objects of their fields.
 template <class T>
   requires(HasReflect<T> && !std::is_base_of_v<Behaviour, T>)
 struct FieldCodec<T> {
   static void Read(const Json& j, T& v, LoadContext& ctx, const std::string& p) {
-    static const TypeBuilder<T> table = [] {
-      TypeBuilder<T> b;
-      T::Reflect(b);
-      return b;
-    }();
     ForEachMember(j, ctx, p, [&](const std::string& key, const Json& value) {
-      const FieldInfo* f = nullptr;
-      for (auto& fi : table.fields)
-        if (fi.name == key) f = &fi;
+      const FieldInfo* f = FindReflectedField<T>(key);
       if (!f) ctx.Fail(p + "/" + key, "unknown field");
       f->read(&v, value, ctx, p + "/" + key);
     });
