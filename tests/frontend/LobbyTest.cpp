@@ -135,5 +135,31 @@ TEST_F(Lobby, AFailedJoinReturnsToTheLobbyAndAFailedCreateLeavesNoLoadingCaption
   EXPECT_EQ(b.Garage().scene, 4);
 }
 
+TEST_F(Lobby, TheGarageAndTheStandaloneLobbyNeverSeeEachOthersRooms) {
+  Player garage(server_->port()), standalone(server_->port());
+  garage.EnterLobby();
+  standalone.Open("quarnLobby");
+  ASSERT_TRUE(Until({&garage, &standalone}, [&] { return garage.net.insideLobby() && standalone.Shows("Create Room"); }));
+  garage.TapGui(kCreate);
+  garage.TapGui(kTrack1);
+  ASSERT_TRUE(Until({&garage, &standalone}, [&] { return garage.scenes.activeSceneName() == "derbytrack1"; }));
+
+  standalone.TapGui({10, 129, 120, 40});  // Create Room
+  ASSERT_TRUE(standalone.Shows("Track 4"));
+  standalone.TapGui({280, 180, 120, 100});
+  ASSERT_TRUE(Until({&garage, &standalone}, [&] { return standalone.scenes.activeSceneName() == "derbytrack4"; }));
+  EXPECT_EQ(standalone.net.room().name.size(), 12u) << "named by the service: " << standalone.net.room().name;
+
+  // A third game in each lobby lists only its own lobby's room.
+  Player g2(server_->port()), s2(server_->port());
+  g2.EnterLobby();
+  s2.Open("quarnLobby");
+  ASSERT_TRUE(Until({&garage, &standalone, &g2, &s2}, [&] { return g2.Shows("Players  1/5") && s2.Shows(standalone.net.room().name); }));
+  EXPECT_EQ(g2.net.roomList().size(), 1u);
+  EXPECT_EQ(s2.net.roomList().size(), 1u);
+  EXPECT_EQ(s2.net.roomList()[0].name, standalone.net.room().name);
+  EXPECT_EQ(g2.net.roomList()[0].name, garage.net.room().name);
+}
+
 }  // namespace
 }  // namespace dw

@@ -17,6 +17,7 @@
 #include "platform/data/DataFiles.h"
 #include "platform/data/FieldCodecs.h"
 #include "platform/input/Input.h"
+#include "platform/net/RoomClient.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scenes/SceneManager.h"
 
@@ -36,6 +37,7 @@ std::string UsageText() {
          "  --size WxH            window size in pixels (default 960x640)\n"
          "  --platform NAME       desktop, android or iphone (touch-only behaviour)\n"
          "  --data DIR            data folder\n"
+         "  --server HOST:PORT    room service to connect to (default: the settings'; none there: one in this process)\n"
          "  --help                this text\n";
 }
 
@@ -111,6 +113,15 @@ std::string ParseArgs(int argc, char** argv, AppOptions& o) {
       std::string p = v ? v : "";
       if (p != "desktop" && p != "android" && p != "iphone") return "--platform needs desktop, android or iphone";
       o.platform = p;
+    } else if (a == "--server") {
+      const char* raw = need(i);
+      const std::string v = raw ? raw : "";
+      const size_t colon = v.rfind(':');
+      int port = 0;
+      if (colon == std::string::npos || colon == 0 || !ParseWhole(v.substr(colon + 1).c_str(), port) || port < 1 || port > 65535)
+        return "--server needs HOST:PORT, e.g. 127.0.0.1:7777";
+      o.serverHost = v.substr(0, colon);
+      o.serverPort = static_cast<uint16_t>(port);
     } else if (a == "--size") {
       int w = 0, h = 0;
       if (!ParseSize(need(i), w, h) || w < 64 || h < 64 || w > 8192 || h > 8192)
@@ -138,6 +149,11 @@ std::string SetupWorld(World& world, const AppOptions& o) {
   auto& app = world.service<Application>();
   app.screenWidth = o.width;
   app.screenHeight = o.height;
+  if (!o.serverHost.empty()) {
+    auto& net = world.service<RoomClient>();
+    net.settings.address = o.serverHost;
+    net.settings.port = o.serverPort;
+  }
   if (o.platform == "android") app.platform = RuntimePlatform::Android;
   if (o.platform == "iphone") app.platform = RuntimePlatform::IPhone;
   if (!o.prefsPath.empty())

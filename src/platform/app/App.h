@@ -23,6 +23,8 @@ struct AppOptions {
   std::string dataDir;          // empty: DENTWORKS_DATA or the source tree's data/
   std::string platform;         // "desktop", "android" or "iphone"
   int width = 960, height = 640;
+  std::string serverHost;       // room service to use instead of the settings' one
+  uint16_t serverPort = 0;
   bool help = false;
 };
 

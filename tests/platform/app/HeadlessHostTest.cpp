@@ -85,6 +85,10 @@ TEST(HeadlessHost, RefusesLooseFlags) {
       {{"--frames", "99999999999999999999"}, "--frames needs"},
       {{"--headless", "--screenshot", "/tmp/x.png"}, "--screenshot needs a window"},
       {{"--realtime"}, "--realtime is for --headless"},
+      {{"--server", "127.0.0.1"}, "--server needs HOST:PORT"},
+      {{"--server", ":7777"}, "--server needs HOST:PORT"},
+      {{"--server", "host:0"}, "--server needs HOST:PORT"},
+      {{"--server", "host:65536"}, "--server needs HOST:PORT"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"dentworks"};
@@ -121,7 +125,7 @@ TEST(HeadlessHost, DataFolderMessagesNameTheFolderGiven) {
 
 TEST(HeadlessHost, ParsesEveryFlag) {
   const char* argv[] = {"dentworks", "--headless", "--scene", "x", "--seconds", "2.5", "--frames", "7", "--seed", "9",
-                        "--prefs", "/tmp/p.db", "--realtime", "--platform", "android", "--size", "1280x720"};
+                        "--prefs", "/tmp/p.db", "--realtime", "--platform", "android", "--size", "1280x720", "--server", "::1:7000"};
   AppOptions o;
   EXPECT_EQ(ParseArgs(static_cast<int>(std::size(argv)), const_cast<char**>(argv), o), "");
   EXPECT_TRUE(o.headless && o.realtime);
@@ -133,6 +137,8 @@ TEST(HeadlessHost, ParsesEveryFlag) {
   EXPECT_EQ(o.platform, "android");
   EXPECT_EQ(o.width, 1280);
   EXPECT_EQ(o.height, 720);
+  EXPECT_EQ(o.serverHost, "::1");
+  EXPECT_EQ(o.serverPort, 7000);
 }
 
 }  // namespace
