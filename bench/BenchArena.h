@@ -61,6 +61,42 @@ inline void BuildArena(World& world) {
   }
 }
 
+// Bullet's vehicle casts its wheel rays through this: like Bullet's default caster, but the
+// ray skips the car's own body in the broadphase, as our wheels' rays do (Bullet's own caster
+// tests every ray against the chassis it starts inside, about a quarter of its step).
+class OwnBodySkippingRaycaster : public btVehicleRaycaster {
+ public:
+  OwnBodySkippingRaycaster(btDynamicsWorld& world, const btCollisionObject& own) : world_(world), own_(own) {}
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+      const btCollisionObject* own;
+      Callback(const btVector3& a, const btVector3& b, const btCollisionObject* o) : ClosestRayResultCallback(a, b), own(o) {}
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return proxy->m_clientObject != own && ClosestRayResultCallback::needsCollision(proxy);
+      }
+    } hit(from, to, &own_);
+    world_.rayTest(from, to, hit);
+    if (!hit.hasHit()) return nullptr;
+    const btRigidBody* body = btRigidBody::upcast(hit.m_collisionObject);
+    if (!body || !body->hasContactResponse()) return nullptr;
+    result.m_hitPointInWorld = hit.m_hitPointWorld;
+    result.m_hitNormalInWorld = hit.m_hitNormalWorld.normalized();
+    result.m_distFraction = hit.m_closestHitFraction;
+    return const_cast<btRigidBody*>(body);
+  }
+
+ private:
+  btDynamicsWorld& world_;
+  const btCollisionObject& own_;
+};
+
+// Average speeds of the two sides within this fraction of each other: a ratio of step costs
+// only compares like with like when both fleets drive alike.
+constexpr double kSpeedMatch = 0.10;
+inline bool SpeedsMatch(double ours, double theirs) {
+  return ours > 0 && theirs > 0 && std::fabs(ours - theirs) <= kSpeedMatch * std::fmax(ours, theirs);
+}
+
 // Bullet's side: a dynamics world holding the same floor and walls, for vehicles to be added to.
 struct BulletArenaWorld {
   btDefaultCollisionConfiguration config;
@@ -68,7 +104,6 @@ struct BulletArenaWorld {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  btDefaultVehicleRaycaster raycaster{&world};
   ArenaFloor floor;
   std::vector<int> indices;
   std::unique_ptr<btTriangleIndexVertexArray> meshData;

@@ -3,6 +3,7 @@
 // walls, in worlds side by side. One iteration is one fixed step of 0.02 s of the whole world
 // (for ours everything Physics::FixedStep does: moved transforms, wheels, Bullet's step,
 // contact events and poses written back); the car inputs are set every step on both sides.
+// Bullet's wheel rays skip the car's own body, as ours do, and the two sides step in turn.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "BenchArena.h"
+#include "Paired.h"
 #include "Ratios.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
@@ -95,6 +97,7 @@ struct OurArena {
 
 struct BulletArena : bench::BulletArenaWorld {
   std::vector<std::unique_ptr<btRigidBody>> chassis;
+  std::vector<std::unique_ptr<bench::OwnBodySkippingRaycaster>> raycasters;
   std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
 
   explicit BulletArena(int count) {
@@ -116,7 +119,8 @@ struct BulletArena : bench::BulletArenaWorld {
       body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(s.x, s.y, s.z)));
       body->setActivationState(DISABLE_DEACTIVATION);
       world.addRigidBody(body.get());
-      auto v = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
+      raycasters.push_back(std::make_unique<bench::OwnBodySkippingRaycaster>(world, *body));
+      auto v = std::make_unique<btRaycastVehicle>(tuning, body.get(), raycasters.back().get());
       v->setCoordinateSystem(0, 1, 2);
       for (int k = 0; k < 4; ++k) {
         // Mounted just inside the body: a ray from its very surface would meet the body itself.
@@ -151,34 +155,14 @@ struct BulletArena : bench::BulletArenaWorld {
   }
 };
 
-template <class Arena>
-void RunCars(benchmark::State& state, const char* label) {
+void BM_WheelCollidersAgainstRaycastVehicles(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  Arena arena(count);
-  for (int i = 0; i < 150; ++i) arena.Step();  // settled on the springs and up to speed
-  auto start = std::chrono::steady_clock::now();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    arena.Step();
-    ++steps;
-  }
-  double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / steps;
-  if (arena.MeanSpeed() < 0.5f * kSpeed) state.SkipWithError("the cars are not driving");
-  state.counters["cars"] = count;
-  state.counters["m/s"] = arena.MeanSpeed();
-  bench::ReportFigure(std::string(label) + ", " + std::to_string(count) + " cars, per fixed step", us, "us");
+  OurArena ours(count);
+  BulletArena theirs(count);
+  bench::RunPaired(state, ours, theirs, 150, "physics step, " + std::to_string(count) +
+                   " cars: wheel colliders / btRaycastVehicle", "m/s", 0.8);
 }
-
-void BM_WheelColliderCars(benchmark::State& state) { RunCars<OurArena>(state, "wheel colliders"); }
-void BM_RaycastVehicleCars(benchmark::State& state) { RunCars<BulletArena>(state, "btRaycastVehicle"); }
-BENCHMARK(BM_WheelColliderCars)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
-BENCHMARK(BM_RaycastVehicleCars)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
-
-const bool kRatios =
-    bench::AddRatio("physics step, 5 cars: wheel colliders / btRaycastVehicle", "BM_WheelColliderCars/5/min_time:0.300",
-                    "BM_RaycastVehicleCars/5/min_time:0.300", 1.0) &&
-    bench::AddRatio("physics step, 50 cars: wheel colliders / btRaycastVehicle", "BM_WheelColliderCars/50/min_time:0.300",
-                    "BM_RaycastVehicleCars/50/min_time:0.300", 1.0);
+BENCHMARK(BM_WheelCollidersAgainstRaycastVehicles)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 }  // namespace
 }  // namespace dw

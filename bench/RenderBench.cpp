@@ -1,8 +1,8 @@
 // Renderer costs: building and submitting one frame of the sandbox with 1, 10 and 100
 // generated cars (CPU time on the submitting thread; the GPU's own work is waited for outside
 // the timed region), and re-sending a changed 20,000-vertex mesh against one plain copy of
-// its vertex data. Needs an X display for a GL context (run under xvfb-run); without one the
-// null device runs and the figures say so.
+// its vertex data. Needs an X display for a GL context (run under xvfb-run); without one
+// these benchmarks stop at once and their ratios say "not measured".
 #include <GL/glew.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -47,7 +47,12 @@ bool Gl() {
   return ok;
 }
 
-std::string Device() { return Gl() ? "" : " (null device: no display)"; }
+// The null device draws nothing in no time: a figure from it would say nothing.
+bool NeedDisplay(benchmark::State& state) {
+  if (Gl()) return true;
+  state.SkipWithError("no display (run under xvfb-run)");
+  return false;
+}
 
 std::shared_ptr<Material> Lit(Color c) {
   auto m = std::make_shared<Material>("standard");
@@ -81,9 +86,15 @@ void BuildScene(World& w, int cars) {
   w.Frame(0.02f);
 }
 
+constexpr const char* kDrawsPerCar = "render: draw calls per car, 100 cars / 1 car";
+
 void BM_RenderFrame(benchmark::State& state) {
+  static double perCarAtOne = 0;
   const int cars = static_cast<int>(state.range(0));
-  Gl();
+  if (!NeedDisplay(state)) {
+    ReportNotMeasured(kDrawsPerCar, 1.0, false, "no display (run under xvfb-run)");
+    return;
+  }
   World w;
   BuildScene(w, cars);
   auto& r = w.service<Renderer>();
@@ -99,7 +110,9 @@ void BM_RenderFrame(benchmark::State& state) {
   // The floor is one draw; the rest belong to the cars (all in view).
   const double perCar = (static_cast<double>(r.lastFrame().drawCalls) - 1.0) / cars;
   state.counters["drawCalls"] = static_cast<double>(r.lastFrame().drawCalls);
-  ReportFigure("draw calls per car, " + std::to_string(cars) + " cars" + Device(), perCar, "draws");
+  ReportFigure("draw calls per car, " + std::to_string(cars) + " cars", perCar, "draws");
+  if (cars == 1) perCarAtOne = perCar;
+  if (cars == 100 && perCarAtOne > 0) ReportRatio(kDrawsPerCar, perCar / perCarAtOne, 1.0);
 }
 
 // A 20,301-vertex grid with positions, normals and uv, as a dented body would have.
@@ -122,7 +135,7 @@ BENCHMARK(BM_VertexBufferCopy)->Unit(benchmark::kMicrosecond);
 
 // A change to the mesh re-sent: every stream (MarkDirty), or only what a dent changes.
 void Reupload(benchmark::State& state, bool everything) {
-  Gl();
+  if (!NeedDisplay(state)) return;
   auto m = BigMesh();
   m->Upload();
   float bump = 0;

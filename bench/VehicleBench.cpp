@@ -4,7 +4,8 @@
 // and the same steering and speed rules. Ours are the package car template with CarController
 // and AICarController on WheelColliders, run by World::Frame (every hook, the physics step,
 // the wheel poses); Bullet's are btRaycastVehicles driven by the same rules written straight
-// against btDynamicsWorld. One iteration is one fixed step of 0.02 s.
+// against btDynamicsWorld, whose wheel rays skip the car's own body as ours do. The two sides
+// step in turn in one loop. One iteration is one fixed step of 0.02 s of each.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "BenchArena.h"
+#include "Paired.h"
 #include "Ratios.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
@@ -80,6 +82,7 @@ struct PackageArena {
 struct BulletArena : bench::BulletArenaWorld {
   struct Car {
     std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<bench::OwnBodySkippingRaycaster> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
     int index = 0, corner = 0;
     float seen[7] = {};
@@ -112,7 +115,8 @@ struct BulletArena : bench::BulletArenaWorld {
       c.body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(s.x, s.y, s.z)));
       c.body->setActivationState(DISABLE_DEACTIVATION);
       world.addRigidBody(c.body.get());
-      c.vehicle = std::make_unique<btRaycastVehicle>(tuning, c.body.get(), &raycaster);
+      c.raycaster = std::make_unique<bench::OwnBodySkippingRaycaster>(world, *c.body);
+      c.vehicle = std::make_unique<btRaycastVehicle>(tuning, c.body.get(), c.raycaster.get());
       c.vehicle->setCoordinateSystem(0, 1, 2);
       for (int k = 0; k < 4; ++k) {
         Vec3 at = kWheelAt[k] + Vec3{0, -0.01f, -0.1f};
@@ -157,8 +161,19 @@ struct BulletArena : bench::BulletArenaWorld {
     steer += 0.5f * ((c.seen[1] + c.seen[3] + 0.5f * c.seen[5]) - (c.seen[2] + c.seen[4] + 0.5f * c.seen[6]));
     steer = std::fmax(-1.0f, std::fmin(1.0f, steer));
     c.steer += std::fmax(-2.5f * kDt, std::fmin(2.5f * kDt, steer - c.steer));
-    const float gas = std::fmax(0.0f, std::fmin(1.0f, (kTopSpeed * (1 - 0.5f * std::fabs(bearing) / 90) - kmh) / 4));
+    // The AI's speed rule: slower into the corner ahead (the squares' corners are 90 degrees)
+    // once within two seconds of it, and for the aim off the nose and things seen ahead.
+    const float lookahead = std::fmax(10.0f, kmh / 3.6f * 2);
+    const float near = std::fmax(0.0f, std::fmin(1.0f, 1 - (to.length() - 5) / lookahead));
+    const float turn = std::fmax(90 * near, std::fabs(bearing)) / 90;
+    float target = kTopSpeed * (1 - 0.5f * turn);
+    if (turn > 1) target *= std::fmax(0.5f, 1 / turn);
+    target *= 1 - 0.6f * std::fmax(c.seen[0], std::fmax(c.seen[1], c.seen[2]));
+    target = std::fmax(target, std::fmin(kTopSpeed, 8.0f));
+    const float gas = std::fmax(0.0f, std::fmin(1.0f, (target - kmh) / 4));
+    const float brake = target - kmh < -2 && kmh > 5 ? std::fmin(1.0f, (kmh - target) / 10) : 0.0f;
     for (int k = 2; k < 4; ++k) c.vehicle->applyEngineForce(4000 * gas, k);
+    for (int k = 0; k < 4; ++k) c.vehicle->setBrake(brake * 2500 / kRadius * kDt, k);
     for (int k = 0; k < 2; ++k) c.vehicle->setSteeringValue(c.steer * limit * SIMD_PI / 180, k);
   }
   void Step() {
@@ -173,62 +188,14 @@ struct BulletArena : bench::BulletArenaWorld {
   }
 };
 
-template <class Arena>
-void RunCars(benchmark::State& state, const char* label) {
-  const int count = static_cast<int>(state.range(0));
-  Arena arena(count);
-  for (int i = 0; i < 250; ++i) arena.Step();  // settled on the springs and going round
-  auto start = std::chrono::steady_clock::now();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    arena.Step();
-    ++steps;
-  }
-  double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / steps;
-  if (arena.MeanSpeed() < 0.3f * kTopSpeed) state.SkipWithError("the cars are not driving");
-  state.counters["cars"] = count;
-  state.counters["km/h"] = arena.MeanSpeed();
-  bench::ReportFigure(std::string(label) + ", " + std::to_string(count) + " cars, per fixed step", us, "us");
-}
-
-// Both arenas in one loop, a step of each in turn, so a busy machine slows both alike: the
-// ratio printed as a figure is the steadier one.
 void BM_PackageAgainstBulletPaired(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   PackageArena ours(count);
   BulletArena theirs(count);
-  for (int i = 0; i < 250; ++i) {
-    ours.Step();
-    theirs.Step();
-  }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration oursTime{}, theirsTime{};
-  for (auto _ : state) {
-    auto a = Clock::now();
-    ours.Step();
-    auto b = Clock::now();
-    theirs.Step();
-    auto c = Clock::now();
-    oursTime += b - a;
-    theirsTime += c - b;
-  }
-  const double ratio = std::chrono::duration<double>(oursTime) / std::chrono::duration<double>(theirsTime);
-  state.counters["ratio"] = ratio;
-  bench::ReportFigure("vehicle package / btRaycastVehicle, stepped in turn, " + std::to_string(count) + " cars", ratio,
-                      "(goal <= 1.2)");
+  bench::RunPaired(state, ours, theirs, 250, "vehicle package, " + std::to_string(count) +
+                   " AI cars / btRaycastVehicle, same driver", "km/h", 0.9);
 }
 BENCHMARK(BM_PackageAgainstBulletPaired)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-
-void BM_PackageCars(benchmark::State& state) { RunCars<PackageArena>(state, "vehicle package (AI-driven)"); }
-void BM_BulletVehicleCars(benchmark::State& state) { RunCars<BulletArena>(state, "btRaycastVehicle, same driver"); }
-BENCHMARK(BM_PackageCars)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
-BENCHMARK(BM_BulletVehicleCars)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
-
-const bool kRatios =
-    bench::AddRatio("vehicle package step, 5 AI cars / btRaycastVehicle", "BM_PackageCars/5/min_time:0.300",
-                    "BM_BulletVehicleCars/5/min_time:0.300", 1.2) &&
-    bench::AddRatio("vehicle package step, 50 AI cars / btRaycastVehicle", "BM_PackageCars/50/min_time:0.300",
-                    "BM_BulletVehicleCars/50/min_time:0.300", 1.2);
 
 }  // namespace
 }  // namespace dw
