@@ -26,7 +26,7 @@
 namespace dw {
 namespace {
 
-using bench::AddRatio;
+using bench::ReportRatio;
 using bench::ReportFigure;
 
 // A generated sedan shell divided finely enough to reach 20,000 vertices.
@@ -38,12 +38,12 @@ std::shared_ptr<Mesh> Shell() {
   }
 }
 
-void BM_ShellVertexCopy(benchmark::State& state) { bench::CopyVertexBuffer(state, *Shell()); }
-BENCHMARK(BM_ShellVertexCopy)->Unit(benchmark::kMicrosecond);
-
-// A side hit at 12 m/s on the front wing: the dent saturates at maxDeform after a few
-// iterations, which costs the same per vertex as a fresh one.
-void BM_ShellImpact(benchmark::State& state) {
+// A side hit at 12 m/s on the front wing, beside one plain copy of the shell's vertex data,
+// the two in turn in one loop so that a busy machine slows both alike. The dent saturates at
+// maxDeform after a few iterations, which costs the same per vertex as a fresh one. With
+// `drawn` the normals are brought up to date after each impact, as the next drawn frame does
+// (headless, nothing reads them).
+void ShellImpact(benchmark::State& state, bool drawn) {
   World world;
   GameObject& car = world.CreateObject("car");
   GameObject& body = world.CreateObject("body", &car.transform());
@@ -55,13 +55,33 @@ void BM_ShellImpact(benchmark::State& state) {
   Collision hit;
   hit.relativeVelocity = {-12, 0, 2};
   hit.contacts.push_back({car.transform().TransformPoint({0.9f, 0.7f, 1.2f}), {-1, 0, 0}, 0, nullptr, nullptr});
+  damage.OnCollisionEnter(hit);  // the first impact builds the grid of the starting shape
+  const Mesh& mesh = *filter.mesh();
+  bench::VertexCopy copy(mesh);  // normals up to date once, here; the dents edit in place
+  using Clock = std::chrono::steady_clock;
+  Clock::duration copying{}, denting{};
   for (auto _ : state) {
+    auto a = Clock::now();
+    copy.Run();
+    auto b = Clock::now();
     damage.OnCollisionEnter(hit);
-    benchmark::DoNotOptimize(filter.mesh()->vertices().data());
+    if (drawn) benchmark::DoNotOptimize(mesh.normals().data());
+    benchmark::DoNotOptimize(mesh.vertices().data());
+    auto c = Clock::now();
+    copying += b - a;
+    denting += c - b;
   }
-  state.counters["vertices"] = static_cast<double>(filter.mesh()->vertices().size());
+  const double ratio = std::chrono::duration<double>(denting) / std::chrono::duration<double>(copying);
+  state.counters["vertices"] = static_cast<double>(mesh.vertices().size());
+  state.counters["ratio"] = ratio;
+  ReportRatio(drawn ? "dent: the same with its normals redone (a drawn frame) / one copy"
+                    : "dent: one impact on a 20k-vertex shell / one copy of its vertices",
+              ratio, 3.0);
 }
+void BM_ShellImpact(benchmark::State& state) { ShellImpact(state, false); }
+void BM_ShellImpactDrawn(benchmark::State& state) { ShellImpact(state, true); }
 BENCHMARK(BM_ShellImpact)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShellImpactDrawn)->Unit(benchmark::kMicrosecond);
 
 // One iteration: derbytrack1 loaded with seed 7 and two simulated minutes run as the headless
 // game runs them (one fixed step a frame); only the minutes are timed.
@@ -86,9 +106,6 @@ void BM_HeadlessDerby(benchmark::State& state) {
   ReportFigure("derby: derbytrack1 headless, 5 cars, simulated s per wall s (goal >= 500)", simulated / wall, "x");
 }
 BENCHMARK(BM_HeadlessDerby)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-
-const bool kRatios = AddRatio("derby: one impact on a 20k-vertex shell / one copy of its vertices", "BM_ShellImpact",
-                              "BM_ShellVertexCopy", 4.0);
 
 }  // namespace
 }  // namespace dw

@@ -1,5 +1,6 @@
 #include "vehicle/CarDamageCharp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -25,6 +26,34 @@ Vec3 KeepWithin(Vec3 x, Vec3 origin, float limit) {
   float d2 = d.SqrMagnitude();
   if (d2 <= limit * limit) return x;
   return origin + d * (limit / std::sqrt(d2));
+}
+
+// Noise for a dent: a point inside or on the unit sphere for each vertex of an impact, picked
+// from a fixed table of uniform ball points by a hash of the impact's key and the vertex. A
+// draw from the shared generator for every vertex cost a tenth of an impact; the table makes
+// the points as uniform as the draws, and 4,096 of them are irregular enough for a dent.
+class BallNoise {
+ public:
+  BallNoise() {
+    Random r(0x6a09e667f3bcc909ULL);
+    for (Vec3& p : points_) p = r.InsideUnitSphere();
+  }
+  Vec3 operator()(uint32_t key, uint32_t vertex) const {
+    uint32_t h = key ^ (vertex * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    return points_[h & (kPoints - 1)];
+  }
+
+ private:
+  static constexpr uint32_t kPoints = 4096;
+  Vec3 points_[kPoints];
+};
+
+const BallNoise& Noise() {
+  static const BallNoise noise;
+  return noise;
 }
 }  // namespace
 
@@ -67,7 +96,8 @@ void CarDamageCharp::RebuildColliders(Edit edit) {
     auto fresh = std::make_shared<Mesh>();
     fresh->SetVertices(c->sharedMesh()->vertices());
     fresh->SetTriangles(c->sharedMesh()->triangles());
-    edit(*fresh, m_colliderData[i].permaVerts, c->transform());
+    fresh->SetBounds(c->sharedMesh()->bounds());
+    edit(*fresh, i, c->transform());
     c->SetSharedMesh(fresh);
   }
   if (body) body->SetCenterOfMass(com);
@@ -80,15 +110,16 @@ void CarDamageCharp::OnCollisionEnter(const Collision& c) {
     const std::string& tag = c.collider->gameObject().tag;
     if (tag == "bullet" || tag == "rocket") return;
   }
-  m_sleep = false;
   Vec3 push = transform().InverseTransformDirection(v) * multiplier * 0.1f;
 
+  m_meshIndex.resize(m_meshData.size());
   for (size_t i = 0; i < DeformMeshes.size() && i < m_meshData.size(); ++i)
     if (MeshFilter* f = DeformMeshes[i].get())
-      if (Mesh* m = f->mesh()) DeformMesh(*m, m_meshData[i].permaVerts, f->transform(), c.contacts, push);
+      if (Mesh* m = f->mesh()) DeformMesh(*m, m_meshData[i].permaVerts, m_meshIndex[i], f->transform(), c.contacts, push);
 
-  RebuildColliders([&](Mesh& m, const std::vector<Vec3>& perma, const Transform& t) {
-    DeformMesh(m, perma, t, c.contacts, push);
+  m_colliderIndex.resize(m_colliderData.size());
+  RebuildColliders([&](Mesh& m, size_t i, const Transform& t) {
+    DeformMesh(m, m_colliderData[i].permaVerts, m_colliderIndex[i], t, c.contacts, push);
   });
 
   std::fill(m_nodeModified.begin(), m_nodeModified.end(), false);
@@ -103,41 +134,64 @@ void CarDamageCharp::OnCollisionEnter(const Collision& c) {
 
 // The push falls linearly from full at the contact to nothing at deformRadius; noise keeps
 // dents from looking stamped. Only the first contact dents the meshes: a collision may list
-// several, and one vertex pass per mesh keeps the cost of an impact bounded.
-void CarDamageCharp::DeformMesh(Mesh& mesh, const std::vector<Vec3>& originalMesh, const Transform& localTransform,
-                                const std::vector<ContactPoint>& contactPoints, Vec3 contactForce) {
+// several, and one patch per mesh keeps the cost of an impact bounded.
+void CarDamageCharp::DeformMesh(Mesh& mesh, const std::vector<Vec3>& originalMesh, DentIndex& index,
+                                const Transform& localTransform, const std::vector<ContactPoint>& contactPoints,
+                                Vec3 contactForce) {
   if (contactPoints.empty()) {
     mesh.RecalculateNormals();
     mesh.RecalculateBounds();
+    index.boundsReady = true;
     return;
   }
   const ContactPoint& first = contactPoints[0];
   if (OnWheel(first)) return;
   const Vec3 p = localTransform.InverseTransformPoint(first.point);
-  Random& rnd = world().random();
-  // Edited in place and compared squared: an impact visits every vertex, and most of them
-  // lie outside the radius.
   std::vector<Vec3>& verts = mesh.editVertices();
   const size_t n = std::min(verts.size(), originalMesh.size());
-  const float r2 = deformRadius * deformRadius;
-  // First find what lies inside the radius, in a loop with nothing else in it; then push
-  // only those. (One loop doing both kept its running values in memory around the random
-  // draws and ran at a third of the speed.)
-  std::vector<uint32_t> moved;
-  const float px = p.x, py = p.y, pz = p.z;
-  for (size_t k = 0; k < n; ++k) {
-    const float dx = verts[k].x - px, dy = verts[k].y - py, dz = verts[k].z - pz;
-    if (dx * dx + dy * dy + dz * dz < r2) moved.push_back(static_cast<uint32_t>(k));
+  const float reach = deformRadius + maxDeform;
+  if (index.reach != reach) {
+    // A sixth of the reach a cell: the query's cells then hug the ball around the contact.
+    index.grid = PointGrid(originalMesh, reach / 6);
+    index.reach = reach;
   }
+  if (!index.boundsReady) {
+    mesh.RecalculateBounds();
+    index.boundsReady = true;
+  }
+  const float r2 = deformRadius * deformRadius;
+  // Gathered into a buffer sized once, through plain pointers: the candidate test is the loop
+  // every impact runs most.
+  std::vector<uint32_t>& moved = m_moved;
+  if (moved.size() < n) moved.resize(n);
+  uint32_t* out = moved.data();
+  uint32_t count = 0;
+  Vec3* const x0 = verts.data();
+  const float px = p.x, py = p.y, pz = p.z;
+  index.grid.ForEachNear(p, reach, [&](uint32_t k) {
+    const float dx = x0[k].x - px, dy = x0[k].y - py, dz = x0[k].z - pz;
+    if (k < n && dx * dx + dy * dy + dz * dz < r2) out[count++] = k;
+  });
+  moved.resize(count);
+  if (count == 0) return;
+  const uint32_t key = world().random().NextU32();
+  const BallNoise& noise = Noise();
+  const float inverseRadius = 1.0f / deformRadius;
+  Vec3 lo = x0[moved[0]], hi = lo;
   for (uint32_t k : moved) {
-    Vec3& x = verts[k];
-    float d = std::sqrt((x - p).SqrMagnitude());
-    x += contactForce * ((deformRadius - d) / deformRadius) + rnd.InsideUnitSphere() * deformNoise;
+    Vec3& x = x0[k];
+    const float d = std::sqrt((x - p).SqrMagnitude());
+    x += contactForce * ((deformRadius - d) * inverseRadius) + noise(key, k) * deformNoise;
     x = KeepWithin(x, originalMesh[k], maxDeform);
+    lo = Vec3::Min(lo, x);
+    hi = Vec3::Max(hi, x);
   }
   mesh.MarkVerticesDirty();
-  mesh.RecalculateNormals(moved);
-  mesh.RecalculateBounds();
+  mesh.MarkNormalsStale(moved);
+  Bounds b = mesh.bounds();
+  b.Encapsulate(lo);
+  b.Encapsulate(hi);
+  mesh.SetBounds(b);
 }
 
 bool CarDamageCharp::DeformNode(Transform& T, Vec3 originalLocalPos, Vec3 /*originalLocalRot*/, Vec3 contactPoint,
@@ -177,11 +231,11 @@ void CarDamageCharp::OnRepair() {
       DeformNodes[n]->SetLocalPosition(m_permaNodes[n]);
       DeformNodes[n]->SetLocalEulerAngles(m_permaNodeAngles[n]);
     }
-  RebuildColliders([](Mesh& m, const std::vector<Vec3>& perma, const Transform&) {
+  RebuildColliders([&](Mesh& m, size_t i, const Transform&) {
+    const std::vector<Vec3>& perma = m_colliderData[i].permaVerts;
     if (perma.size() == m.vertices().size()) m.SetVertices(perma);
+    m.RecalculateBounds();
   });
-  m_sleep = true;
-  m_doBounce = false;
 }
 
 }  // namespace dw

@@ -3,10 +3,15 @@
 // its collision meshes around the first contact, and shifts and twists the loose body parts
 // (nodes) near every contact. No vertex or node ever strays more than maxDeform from where it
 // was when the car started. A repair of the car restores the starting shape at once.
+//
+// A dent costs about what its patch of vertices costs: the vertices near the contact come from
+// a grid of the starting shape, the bounds grow by the moved vertices only, the noise is a
+// hash of the vertex and the impact, and the normals are left to the next draw.
 #include <vector>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
+#include "platform/core/PointGrid.h"
 #include "platform/vehicles/CarController.h"
 
 namespace dw {
@@ -26,11 +31,6 @@ class CarDamageCharp : public Behaviour, public RepairListener {
   float maxDeform = 0.5f;          // m, the furthest any vertex or node gets from its start
   float maxNodeRotationStep = 10;  // degrees of random turn per impact at full strength
   float maxNodeRotation = 14;      // degrees any angle of a node may change in one impact
-  // Kept for scene data: a gradual return to the starting shape (see OnRepair for the
-  // instant one the game uses).
-  float bounceBackSpeed = 2;
-  float bounceBackSleepCap = 0.002f;
-  bool autoBounce = false;
   std::vector<Ref<MeshFilter>> DeformMeshes;
   std::vector<Ref<Transform>> DeformNodes;
   std::vector<Ref<MeshCollider>> DeformColliders;
@@ -56,9 +56,6 @@ class CarDamageCharp : public Behaviour, public RepairListener {
         .field("maxDeform", &CarDamageCharp::maxDeform)
         .field("maxNodeRotationStep", &CarDamageCharp::maxNodeRotationStep)
         .field("maxNodeRotation", &CarDamageCharp::maxNodeRotation)
-        .field("bounceBackSpeed", &CarDamageCharp::bounceBackSpeed)
-        .field("bounceBackSleepCap", &CarDamageCharp::bounceBackSleepCap)
-        .field("autoBounce", &CarDamageCharp::autoBounce)
         .field("DeformMeshes", &CarDamageCharp::DeformMeshes)
         .field("DeformNodes", &CarDamageCharp::DeformNodes)
         .field("DeformColliders", &CarDamageCharp::DeformColliders);
@@ -69,11 +66,20 @@ class CarDamageCharp : public Behaviour, public RepairListener {
   const std::vector<VertexData>& colliderData() const { return m_colliderData; }
 
  private:
-  void DeformMesh(Mesh& mesh, const std::vector<Vec3>& originalMesh, const Transform& localTransform,
+  // Where a dent may reach on one mesh: its starting vertices in a grid, built on the first
+  // impact (a vertex never strays more than maxDeform from its start, so the vertices within
+  // deformRadius of a contact are among those that started within deformRadius + maxDeform).
+  struct DentIndex {
+    PointGrid grid;
+    float reach = -1;          // the grid's deformRadius + maxDeform
+    bool boundsReady = false;  // the mesh's bounds were made once; impacts grow them
+  };
+  void DeformMesh(Mesh& mesh, const std::vector<Vec3>& originalMesh, DentIndex& index, const Transform& localTransform,
                   const std::vector<ContactPoint>& contactPoints, Vec3 contactForce);
   bool DeformNode(Transform& T, Vec3 originalLocalPos, Vec3 originalLocalRot, Vec3 contactPoint, Vec3 contactVector);
-  // Swaps each collision mesh for a new one whose vertices `edit` fills, keeping the body's
-  // centre of mass (a new shape would move it).
+  // Swaps each collision mesh for a new one (the old one's vertices, triangles and bounds)
+  // that edit(mesh, collider index, transform) changes, keeping the body's centre of mass (a
+  // new shape would move it).
   template <class Edit>
   void RebuildColliders(Edit edit);
 
@@ -82,8 +88,8 @@ class CarDamageCharp : public Behaviour, public RepairListener {
   std::vector<Vec3> m_permaNodes;
   std::vector<Vec3> m_permaNodeAngles;
   std::vector<bool> m_nodeModified;
-  bool m_sleep = true;
-  bool m_doBounce = false;
+  std::vector<DentIndex> m_meshIndex, m_colliderIndex;  // one per mesh and collider, same order
+  std::vector<uint32_t> m_moved;                        // one dent's vertices, kept for its capacity
 };
 
 }  // namespace dw

@@ -27,6 +27,7 @@ std::shared_ptr<Mesh> Panel() {
     }
   m->SetVertices(v);
   m->SetTriangles(tris);
+  m->RecalculateNormals();
   return m;
 }
 
@@ -90,6 +91,64 @@ TEST(CarDamageCharp, NoVertexOrNodeEverStraysBeyondMaxDeform) {
   EXPECT_LE(r.node->localPosition().Magnitude(), r.dmg->maxDeform + 1e-4f);
 }
 
+// The noise alone (no push): only vertices inside the radius move, none further than
+// deformNoise, and a second impact like the first draws new offsets.
+TEST(CarDamageCharp, NoiseStaysInsideTheRadiusAndItsLengthAndDiffersByImpact) {
+  DentRig r(0.1f);
+  r.dmg->multiplier = 0;
+  auto shifts = [&] {
+    std::vector<Vec3> d;
+    for (size_t i = 0; i < r.start.size(); ++i) d.push_back(r.body->mesh()->vertices()[i] - r.start[i]);
+    return d;
+  };
+  r.dmg->OnCollisionEnter(r.Hit({0, 0, 30}, {{0.2f, 0, 0}}));
+  const std::vector<Vec3> first = shifts();
+  int moved = 0;
+  for (size_t i = 0; i < first.size(); ++i) {
+    const float fromContact = Vec3::Distance(r.start[i], {0.2f, 0, 0});
+    if (fromContact >= r.dmg->deformRadius) {
+      EXPECT_EQ(first[i], Vec3{}) << i;
+    }
+    EXPECT_LE(first[i].Magnitude(), r.dmg->deformNoise + 1e-6f) << i;
+    moved += first[i] != Vec3{};
+  }
+  EXPECT_GT(moved, 200) << "most vertices inside the radius take some noise";
+  r.dmg->OnCollisionEnter(r.Hit({0, 0, 30}, {{0.2f, 0, 0}}));
+  const std::vector<Vec3> both = shifts();
+  int same = 0;
+  for (size_t i = 0; i < both.size(); ++i) same += first[i] != Vec3{} && Vec3::Distance(both[i], first[i] * 2) < 1e-6f;
+  EXPECT_LT(same, moved / 10) << "the second impact repeated the first one's offsets";
+}
+
+// A vertex that started beyond the radius of a contact but was dented towards it is within
+// reach of that contact now, and moves.
+TEST(CarDamageCharp, AVertexDentedTowardsALaterContactIsReachedByIt) {
+  DentRig r;
+  r.dmg->OnCollisionEnter(r.Hit({0, 0, 80}, {{0, 0, 0}}));
+  const size_t middle = 10 * 21 + 10;
+  ASSERT_NEAR(r.body->mesh()->vertices()[middle].z, r.dmg->maxDeform, 1e-4f);
+  const Vec3 before = r.body->mesh()->vertices()[middle];
+  r.dmg->OnCollisionEnter(r.Hit({0, 30, 0}, {{0, 0, 1.4f}}));  // 1.4 m from its start, 0.9 m from it now
+  EXPECT_GT(r.body->mesh()->vertices()[middle].y, before.y + 0.01f);
+}
+
+// A dent leaves the mesh's bounds around every vertex, and its normals (redone when read) what
+// a full pass over the dented shape gives.
+TEST(CarDamageCharp, DentedMeshesKeepTrueBoundsAndNormals) {
+  DentRig r(0.1f);
+  for (int i = 0; i < 12; ++i) r.dmg->OnCollisionEnter(r.Hit({2, -3, i % 2 ? 40.0f : -40.0f}, {{0.3f * (i % 4) - 0.5f, 0.4f, 0}}));
+  const Mesh& m = *r.body->mesh();
+  Bounds b = m.bounds();
+  b.extents += Vec3(1e-5f, 1e-5f, 1e-5f);
+  for (const Vec3& v : m.vertices()) ASSERT_TRUE(b.Contains(v)) << v.x << "," << v.y << "," << v.z;
+  EXPECT_LT(m.bounds().min().z, -0.3f);
+  EXPECT_GT(m.bounds().max().z, 0.3f) << "dents both ways grow the box both ways";
+  Mesh full(m);
+  full.RecalculateNormals();
+  ASSERT_EQ(m.normals().size(), m.vertices().size());
+  for (size_t i = 0; i < m.vertices().size(); ++i) ASSERT_LT(Vec3::Distance(m.normals()[i], full.normals()[i]), 1e-4f) << i;
+}
+
 TEST(CarDamageCharp, AFirstContactOnAWheelLeavesTheMeshesButNodesStillMove) {
   DentRig r;
   GameObject& w = r.world.CreateObject("wheel", &r.car.transform());
@@ -140,6 +199,10 @@ TEST(CarDamageCharp, CollisionMeshesDentWithTheCentreOfMassKept) {
   EXPECT_NE(col.sharedMesh(), shared) << "a new mesh, the shared one untouched";
   EXPECT_EQ(shared->vertices(), Panel()->vertices());
   EXPECT_NE(col.sharedMesh()->vertices(), shared->vertices());
+  for (int i = 0; i < 3; ++i) dmg.OnCollisionEnter(c);
+  Bounds b = col.sharedMesh()->bounds();
+  b.extents += Vec3(1e-5f, 1e-5f, 1e-5f);
+  for (const Vec3& v : col.sharedMesh()->vertices()) ASSERT_TRUE(b.Contains(v)) << "the new mesh's bounds hold it";
   Vec3 after = body.centerOfMass();
   EXPECT_NEAR(after.x, com.x, 1e-5);
   EXPECT_NEAR(after.y, com.y, 1e-5);

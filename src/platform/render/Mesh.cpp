@@ -9,15 +9,18 @@ namespace dw {
 Mesh::~Mesh() { ReleaseGL(); }
 
 Mesh::Mesh(const Mesh& o)
-    : name(o.name), vertices_(o.vertices_), normals_(o.normals_), uv_(o.uv_), colors_(o.colors_),
+    : name(o.name), vertices_(o.vertices_), normals_(o.normals()), uv_(o.uv_), colors_(o.colors_),
       subMeshes_(o.subMeshes_), bounds_(o.bounds_) {}
 
 void Mesh::SetVertices(std::vector<Vec3> v) {
   vertices_ = std::move(v);
+  faceNormalsValid_ = false;
   dirty_ |= kPositions;
 }
 void Mesh::SetNormals(std::vector<Vec3> n) {
   normals_ = std::move(n);
+  staleNormals_.clear();
+  staleAll_ = false;
   dirty_ |= kNormals;
 }
 void Mesh::SetUV(std::vector<Vec2> uv) {
@@ -55,7 +58,42 @@ std::vector<uint32_t> Mesh::triangles() const {
   return all;
 }
 
-void Mesh::RecalculateNormals() {
+void Mesh::RecalculateNormals() { RecalculateAllNormals(); }
+
+void Mesh::RecalculateNormals(const std::vector<uint32_t>& moved) {
+  if (staleAll_ || !staleNormals_.empty()) UpdateStaleNormals();
+  RecalculateNormalsAround(moved);
+}
+
+void Mesh::MarkNormalsStale(const std::vector<uint32_t>& moved) {
+  if (staleAll_ || moved.empty()) return;
+  // Past half the vertices one full pass is cheaper than the patches, and the list stays
+  // bounded however long nothing reads it.
+  if (staleNormals_.size() + moved.size() > vertices_.size() / 2) {
+    staleAll_ = true;
+    staleNormals_.clear();
+  } else {
+    staleNormals_.insert(staleNormals_.end(), moved.begin(), moved.end());
+  }
+  dirty_ |= kNormals;
+}
+
+void Mesh::UpdateStaleNormals() const {
+  if (staleAll_) {
+    RecalculateAllNormals();
+    return;
+  }
+  std::vector<uint32_t> moved;
+  moved.swap(staleNormals_);
+  RecalculateNormalsAround(moved);
+  moved.clear();
+  if (staleNormals_.empty()) staleNormals_.swap(moved);  // keeps the list's capacity
+}
+
+void Mesh::RecalculateAllNormals() const {
+  staleNormals_.clear();
+  staleAll_ = false;
+  faceNormalsValid_ = false;
   std::vector<Vec3> n(vertices_.size());
   const size_t count = vertices_.size();
   for (auto& s : subMeshes_)
@@ -75,7 +113,7 @@ void Mesh::RecalculateNormals() {
   dirty_ |= kNormals;
 }
 
-void Mesh::BuildAdjacency() {
+void Mesh::BuildAdjacency() const {
   const size_t count = vertices_.size();
   adjIndices_.clear();
   for (auto& sm : subMeshes_)
@@ -91,13 +129,14 @@ void Mesh::BuildAdjacency() {
   adjStamp_.assign(count, 0);
   faceStamp_.assign(adjIndices_.size() / 3, 0);
   faceNormal_.assign(adjIndices_.size() / 3, Vec3{});
+  faceNormalsValid_ = false;
   adjGeneration_ = 0;
 }
 
-void Mesh::RecalculateNormals(const std::vector<uint32_t>& moved) {
+void Mesh::RecalculateNormalsAround(const std::vector<uint32_t>& moved) const {
   const size_t count = vertices_.size();
   if (normals_.size() != count) {
-    RecalculateNormals();
+    RecalculateAllNormals();
     return;
   }
   if (adjStart_.size() != count + 1) BuildAdjacency();
@@ -108,30 +147,35 @@ void Mesh::RecalculateNormals(const std::vector<uint32_t>& moved) {
     std::fill(faceStamp_.begin(), faceStamp_.end(), 0);
     adjGeneration_ = 1;
   }
-  std::vector<uint32_t> touched;
+  if (!faceNormalsValid_) {
+    for (size_t f = 0; f * 3 < adjIndices_.size(); ++f) {
+      const uint32_t* c = &adjIndices_[f * 3];
+      faceNormal_[f] = Vec3::Cross(vertices_[c[1]] - vertices_[c[0]], vertices_[c[2]] - vertices_[c[0]]);
+    }
+    faceNormalsValid_ = true;
+  }
+  // Only the faces around a moved vertex changed: their normals are redone, once each, and
+  // every vertex of theirs sums its faces' normals again.
+  std::vector<uint32_t>& touched = touched_;
+  touched.clear();
   for (uint32_t m : moved) {
     if (m >= count) continue;
-    for (uint32_t i = adjStart_[m]; i < adjStart_[m + 1]; ++i)
-      for (uint32_t k = 0; k < 3; ++k) {
-        uint32_t w = adjIndices_[adjTris_[i] + k];
-        if (adjStamp_[w] != adjGeneration_) {
-          adjStamp_[w] = adjGeneration_;
-          touched.push_back(w);
+    for (uint32_t i = adjStart_[m]; i < adjStart_[m + 1]; ++i) {
+      const uint32_t t = adjTris_[i], f = t / 3;
+      if (faceStamp_[f] == adjGeneration_) continue;
+      faceStamp_[f] = adjGeneration_;
+      const uint32_t* c = &adjIndices_[t];
+      faceNormal_[f] = Vec3::Cross(vertices_[c[1]] - vertices_[c[0]], vertices_[c[2]] - vertices_[c[0]]);
+      for (uint32_t k = 0; k < 3; ++k)
+        if (adjStamp_[c[k]] != adjGeneration_) {
+          adjStamp_[c[k]] = adjGeneration_;
+          touched.push_back(c[k]);
         }
-      }
+    }
   }
-  // Each face normal once, however many touched vertices share the face.
   for (uint32_t w : touched) {
     Vec3 n;
-    for (uint32_t i = adjStart_[w]; i < adjStart_[w + 1]; ++i) {
-      const uint32_t t = adjTris_[i], f = t / 3;
-      if (faceStamp_[f] != adjGeneration_) {
-        faceStamp_[f] = adjGeneration_;
-        const uint32_t* c = &adjIndices_[t];
-        faceNormal_[f] = Vec3::Cross(vertices_[c[1]] - vertices_[c[0]], vertices_[c[2]] - vertices_[c[0]]);
-      }
-      n += faceNormal_[f];
-    }
+    for (uint32_t i = adjStart_[w]; i < adjStart_[w + 1]; ++i) n += faceNormal_[adjTris_[i] / 3];
     float m = n.Magnitude();
     normals_[w] = m > 1e-12f ? n / m : Vec3::Up();
   }
@@ -163,6 +207,9 @@ void Mesh::RecalculateBounds() {
 
 void Mesh::Clear() {
   vertices_.clear(), normals_.clear(), uv_.clear(), colors_.clear();
+  faceNormalsValid_ = false;
+  staleNormals_.clear();
+  staleAll_ = false;
   subMeshes_.assign(1, {});
   adjStart_.clear();
   bounds_ = {};
@@ -209,6 +256,7 @@ void Mesh::Upload() {
     glGenBuffers(1, &ibo_);
     dirty_ = kAllStreams;
   }
+  if (staleAll_ || !staleNormals_.empty()) UpdateStaleNormals();
   if (!dirty_) return;
   glBindVertexArray(vao_);
   const size_t n = vertices_.size();

@@ -45,7 +45,11 @@ class Mesh {
   std::string name;
 
   const std::vector<Vec3>& vertices() const { return vertices_; }
-  const std::vector<Vec3>& normals() const { return normals_; }
+  // Brings normals marked stale up to date first (see MarkNormalsStale).
+  const std::vector<Vec3>& normals() const {
+    if (staleAll_ || !staleNormals_.empty()) UpdateStaleNormals();
+    return normals_;
+  }
   const std::vector<Vec2>& uv() const { return uv_; }
   const std::vector<Color>& colors() const { return colors_; }
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
@@ -58,7 +62,10 @@ class Mesh {
   void SetColors(std::vector<Color> c);
   // For edits in place: write through these, then MarkDirty.
   std::vector<Vec3>& editVertices() { return vertices_; }
-  std::vector<Vec3>& editNormals() { return normals_; }
+  std::vector<Vec3>& editNormals() {
+    if (staleAll_ || !staleNormals_.empty()) UpdateStaleNormals();
+    return normals_;
+  }
 
   int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }
   void SetSubMeshCount(int n);
@@ -74,6 +81,10 @@ class Mesh {
   // The same, for a mesh whose other vertices kept their places: only the normals of the
   // triangles around `moved` vertices are redone (a dent touches a patch, not the whole body).
   void RecalculateNormals(const std::vector<uint32_t>& moved);
+  // Records that the normals around `moved` vertices no longer fit; they are redone once, when
+  // something next reads the normals or draws the mesh. A dent marks, a frame draws: many
+  // impacts in one frame cost one normal pass, and a run with nothing drawn pays none.
+  void MarkNormalsStale(const std::vector<uint32_t>& moved);
   void RecalculateBounds();
   const Bounds& bounds() const { return bounds_; }
   // For code that already visited every vertex and knows the box (a dent pass).
@@ -96,13 +107,20 @@ class Mesh {
   enum : unsigned { kPositions = 1, kNormals = 2, kUV = 4, kColors = 8, kIndices = 16, kAllStreams = 31 };
   void ReleaseGL();
 
-  std::vector<Vec3> vertices_, normals_;
+  void UpdateStaleNormals() const;
+
+  // The normals are a cache of the triangles and positions, brought up to date on reading:
+  // hence mutable, with the adjacency they are redone with.
+  std::vector<Vec3> vertices_;
+  mutable std::vector<Vec3> normals_;
+  mutable std::vector<uint32_t> staleNormals_;  // vertices moved since the normals were made
+  mutable bool staleAll_ = false;               // too many of them: redo every normal
   std::vector<Vec2> uv_;
   std::vector<Color> colors_;
   std::vector<std::vector<uint32_t>> subMeshes_{1};
   Bounds bounds_;
 
-  unsigned dirty_ = kAllStreams;
+  mutable unsigned dirty_ = kAllStreams;
   unsigned enabledStreams_ = 0;
   unsigned generation_ = 0;
   unsigned vao_ = 0, ibo_ = 0;
@@ -114,12 +132,20 @@ class Mesh {
   // Which triangles meet at each vertex (compressed rows: the triangles of vertex v are
   // adjTris_[adjStart_[v] .. adjStart_[v + 1]), each as the offset of its first index in
   // adjIndices_). Built on the first partial normal update, dropped when the triangles change.
-  void BuildAdjacency();
-  std::vector<uint32_t> adjStart_, adjTris_, adjIndices_;
-  std::vector<uint32_t> adjStamp_;     // per vertex: touched in this update
-  std::vector<uint32_t> faceStamp_;    // per triangle: face normal computed in this update
-  std::vector<Vec3> faceNormal_;
-  uint32_t adjGeneration_ = 0;
+  // A partial update trusts that only the vertices it is given moved since the last one (or
+  // since the positions were set, or all normals redone).
+  void BuildAdjacency() const;
+  void RecalculateAllNormals() const;
+  void RecalculateNormalsAround(const std::vector<uint32_t>& moved) const;
+  mutable std::vector<uint32_t> adjStart_, adjTris_, adjIndices_;
+  mutable std::vector<uint32_t> adjStamp_;   // per vertex: touched in this update
+  mutable std::vector<uint32_t> faceStamp_;  // per triangle: face normal redone in this update
+  // Every triangle's area-weighted normal, kept between updates (made on the first one, and
+  // again after the positions were replaced or all normals redone).
+  mutable std::vector<Vec3> faceNormal_;
+  mutable bool faceNormalsValid_ = false;
+  mutable std::vector<uint32_t> touched_;    // this update's vertices, kept for its capacity
+  mutable uint32_t adjGeneration_ = 0;
 };
 
 }  // namespace dw
