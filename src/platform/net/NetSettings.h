@@ -20,6 +20,13 @@ struct NetSettings {
         .field("retryMinSeconds", &NetSettings::retryMinSeconds)
         .field("retryMaxSeconds", &NetSettings::retryMaxSeconds);
   }
+  static void Check(auto& c) {
+    c.require("port", &NetSettings::port, [](int p) { return p >= 1 && p <= 65535; }, "a port from 1 to 65535")
+        .require("streamRate", &NetSettings::streamRate, [](float r) { return r >= 1 && r <= 60; }, "messages per second from 1 to 60")
+        .require("timeoutMs", &NetSettings::timeoutMs, [](int t) { return t >= 200 && t <= 60000; }, "milliseconds from 200 to 60000")
+        .require("retryMinSeconds", &NetSettings::retryMinSeconds, [](float s) { return s >= 0.1f && s <= 60; }, "seconds from 0.1 to 60")
+        .require("retryMaxSeconds", &NetSettings::retryMaxSeconds, [](float s) { return s >= 0.1f && s <= 600; }, "seconds from 0.1 to 600");
+  }
 };
 
 }  // namespace dw

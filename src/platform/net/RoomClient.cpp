@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/data/Settings.h"
 #include "platform/net/wire/WireCodec.h"
 #include "platform/net/wire/WireConnection.h"
 #include "platform/scenes/SceneManager.h"
@@ -27,7 +28,9 @@ const char* ClientStateName(ClientState s) {
 RoomClient::RoomClient(World& world)
     : world_(world),
       clock_([] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }),
-      conn_(std::make_unique<wire::Connection>()) {}
+      conn_(std::make_unique<wire::Connection>()) {
+  settings = world.service<Settings>().Section<NetSettings>("net");
+}
 
 RoomClient::~RoomClient() {
   conn_->Close();

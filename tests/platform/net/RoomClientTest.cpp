@@ -2,10 +2,15 @@
 // connection that outlives a pause and scene loads, and joiners following the master's scene.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "TestWorld.h"
 #include "platform/core/Log.h"
+#include "platform/data/DataFiles.h"
 #include "platform/net/RoomClient.h"
 #include "platform/net/wire/WireHost.h"
 #include "server/RoomServer.h"
@@ -30,6 +35,24 @@ bool Until(std::initializer_list<Game*> games, Pred pred, double seconds = 10) {
     for (Game* g : games) g->Frame();
   }
   return true;
+}
+
+TEST(RoomClient, ReadsTheNetSectionOfTheSettings) {
+  namespace fs = std::filesystem;
+  const fs::path overlay = fs::temp_directory_path() / ("dw_net_settings_" + std::to_string(::getpid()));
+  fs::create_directories(overlay);
+  std::ofstream(overlay / "settings.json") << R"({"net": {"address": "rooms.example", "port": 4242, "timeoutMs": 5}})";
+  World world;
+  world.service<DataFiles>().AddOverlay(overlay);
+  auto old = Log::SetSink([](LogLevel, std::string_view) {});
+  const NetSettings& s = world.service<RoomClient>().settings;
+  Log::SetSink(old);
+  EXPECT_EQ(s.address, "rooms.example");
+  EXPECT_EQ(s.port, 4242);
+  EXPECT_EQ(s.timeoutMs, 1500) << "out of range: the default, with one line";
+  EXPECT_EQ(s.streamRate, 20);
+  std::error_code ec;
+  fs::remove_all(overlay, ec);
 }
 
 TEST(RoomClient, WithNoAddressItStartsTheServiceItselfOnLoopback) {
