@@ -22,6 +22,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/render/Renderer.h"
+#include "platform/input/Input.h"
+#include "platform/scenes/SceneManager.h"
 
 namespace dw::bench {
 namespace {
@@ -115,6 +117,40 @@ void BM_RenderFrame(benchmark::State& state) {
   if (cars == 100 && perCarAtOne > 0) ReportRatio(kDrawsPerCar, perCar / perCarAtOne, 1.0);
 }
 
+// The same frame with the GPU's work inside the timed region: the baseline of a whole frame
+// drawn, for frames whose cost is fill (pixels) rather than submission.
+void BM_RenderFrameFinished(benchmark::State& state) {
+  Gl();
+  World w;
+  BuildScene(w, static_cast<int>(state.range(0)));
+  auto& r = w.service<Renderer>();
+  for (auto _ : state) {
+    r.Render();
+    if (GraphicsDevice::available()) glFinish();
+  }
+}
+
+// derbytrack1 as the player sees it, GPU work included: the player's car standing (arg 0) or
+// driving at full throttle for a second before and during the timed frames (arg 1). A moving
+// car once made each frame take seconds under software GL (anisotropic sampling of the
+// arena's grazing-angle floor); the ratio against the sandbox frame keeps it from coming back.
+void BM_DerbyFrame(benchmark::State& state) {
+  Gl();
+  World w;
+  auto& app = w.service<Application>();
+  app.screenWidth = 960, app.screenHeight = 640;
+  w.random().Seed(7);
+  w.service<SceneManager>().LoadSceneNow("derbytrack1");
+  if (state.range(0)) w.service<Input>().FeedAxis("Vertical", 1);
+  for (int i = 0; i < 50; ++i) w.Frame(0.02f);
+  auto& r = w.service<Renderer>();
+  for (auto _ : state) {
+    w.Frame(0.02f);  // moves the car and draws the frame; the GUI pass is left in too
+    if (GraphicsDevice::available()) glFinish();
+  }
+  state.counters["drawCalls"] = static_cast<double>(r.lastFrame().drawCalls);
+}
+
 // A 20,301-vertex grid with positions, normals and uv, as a dented body would have.
 std::shared_ptr<Mesh> BigMesh() {
   auto m = std::make_shared<Mesh>();
@@ -162,10 +198,15 @@ BENCHMARK(BM_MeshReuploadDent)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // The frames run last: the software rasteriser's worker threads stay busy for a while after
 // them and would slow the small buffer copies measured above.
 BENCHMARK(BM_RenderFrame)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderFrameFinished)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DerbyFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 const bool kRatios = AddRatio("render: 100-car frame / 10-car frame", "BM_RenderFrame/100/manual_time", "BM_RenderFrame/10/manual_time", 10.0) &&
                      AddRatio("render: re-upload of a 20k-vertex mesh / one vertex copy", "BM_MeshReuploadAll/manual_time",
                               "BM_VertexBufferCopy", 4.0) &&
+                     AddRatio("render: derbytrack1 frame, car driving / 10-car sandbox frame (GPU work in both)",
+                              "BM_DerbyFrame/1", "BM_RenderFrameFinished/10", 4.0) &&
+                     AddRatio("render: derbytrack1 frame, car driving / car standing", "BM_DerbyFrame/1", "BM_DerbyFrame/0", 1.5) &&
                      AddRatio("render: dent re-upload (positions, normals) / one vertex copy", "BM_MeshReuploadDent/manual_time",
                               "BM_VertexBufferCopy", 4.0);
 

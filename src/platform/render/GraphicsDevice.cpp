@@ -2,12 +2,15 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace dw {
 
 namespace {
 bool g_available = false;
 unsigned g_generation = 0;
 bool g_halfFloat = true;
+bool g_software = false;
 std::string g_name = "null";
 RenderStats g_stats;
 }  // namespace
@@ -20,8 +23,11 @@ void GraphicsDevice::Attach() {
   ++g_generation;
   const GLubyte* r = glGetString(GL_RENDERER);
   const GLubyte* v = glGetString(GL_VERSION);
-  g_name = std::string(r ? reinterpret_cast<const char*>(r) : "GL") + " / " +
-           (v ? reinterpret_cast<const char*>(v) : "?");
+  const std::string renderer = r ? reinterpret_cast<const char*>(r) : "GL";
+  g_name = renderer + " / " + (v ? reinterpret_cast<const char*>(v) : "?");
+  g_software = false;
+  for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+    if (renderer.find(soft) != std::string::npos) g_software = true;
   // Half-float colour attachments are core in 3.0, but software and mobile drivers may still
   // refuse them as render targets; probe once instead of trusting the version.
   GLuint tex = 0, fbo = 0;
@@ -49,6 +55,7 @@ bool GraphicsDevice::SupportsRenderTextureFormat(RenderTextureFormat f) {
   return f == RenderTextureFormat::ARGB32 || !g_available || g_halfFloat;
 }
 std::string GraphicsDevice::deviceName() { return g_name; }
+float GraphicsDevice::anisotropyLimit(float wanted) { return g_software ? 1.0f : std::max(1.0f, wanted); }
 RenderStats& GraphicsDevice::stats() { return g_stats; }
 
 }  // namespace dw

@@ -40,6 +40,10 @@ class GraphicsDevice {
   static bool supportsRenderTextures();
   static bool SupportsRenderTextureFormat(RenderTextureFormat format);
   static std::string deviceName();  // "null" without a context
+  // The most anisotropic filtering worth asking for: the quality level's, except on a software
+  // rasterizer (Mesa's llvmpipe and softpipe, SwiftShader), whose anisotropic sampler costs so
+  // much per pixel that one grazing-angle floor took seconds a frame; there it is 1 (off).
+  static float anisotropyLimit(float wanted);
 
   static RenderStats& stats();
 };

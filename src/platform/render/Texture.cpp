@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/render/QualitySettings.h"
+
 namespace dw {
 
 namespace {
@@ -123,9 +125,16 @@ unsigned Texture2D::glTextureUpToDate() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     ApplySampler(GL_TEXTURE_2D, mipmaps);
-    if (GLEW_EXT_texture_filter_anisotropic) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
     dirty_ = false;
+    anisotropy_ = 0;
     ++GraphicsDevice::stats().bufferUploads;
+  }
+  // The quality level may change between frames; its filtering reaches textures already made.
+  const float aniso = mipmaps ? GraphicsDevice::anisotropyLimit(QualitySettings::current().anisotropy) : 1.0f;
+  if (t && aniso != anisotropy_ && GLEW_EXT_texture_filter_anisotropic) {
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso);
+    anisotropy_ = aniso;
   }
   return t;
 }

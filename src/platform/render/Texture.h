@@ -75,6 +75,7 @@ class Texture2D : public Texture {
  private:
   std::vector<uint8_t> pixels_;
   bool dirty_ = true;
+  float anisotropy_ = 0;  // what the GL object was last given; 0 before the first upload
 };
 
 // A 2D colour target with an optional depth buffer.

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "GlContext.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/Texture.h"
 #include "TestWorld.h"
 #include "platform/core/Application.h"
 #include "platform/render/Camera.h"
@@ -195,6 +197,27 @@ TEST(Drawing, CamerasDrawInDepthOrderIntoTheirRectanglesAndTargets) {
   auto o = out.ReadPixels();
   EXPECT_EQ(o[(10 * 64 + 10) * 4 + 1], 0);   // green times red tint
   EXPECT_EQ(o[(10 * 64 + 50) * 4 + 2], 0);   // blue times red tint
+}
+
+// Anisotropic filtering follows the quality level, but a software rasterizer gets none: its
+// anisotropic sampler made one grazing-angle arena floor cost seconds a frame.
+TEST(Drawing, TexturesFilterAsTheQualityLevelSaysExceptOnSoftwareRasterizers) {
+  NEED_DISPLAY();
+  test::GlContext gl;
+  ASSERT_TRUE(gl.ok());
+  if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering on this device";
+  const std::string device = GraphicsDevice::deviceName();
+  const bool software = device.find("llvmpipe") != std::string::npos || device.find("softpipe") != std::string::npos;
+  const int keep = QualitySettings::GetQualityLevel();
+  for (int level : {0, 5}) {
+    QualitySettings::SetQualityLevel(level);
+    Texture2D tex(4, 4);
+    GLfloat aniso = 0;
+    glBindTexture(GL_TEXTURE_2D, tex.glTextureUpToDate());
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
+    EXPECT_FLOAT_EQ(aniso, software ? 1.0f : QualitySettings::current().anisotropy) << device << ", level " << level;
+  }
+  QualitySettings::SetQualityLevel(keep);
 }
 
 }  // namespace
