@@ -96,7 +96,13 @@ TEST(MenuScenes, MapTilesStoreTheirLocationAndTheLoadingSceneLoadsItsArena) {
   for (const Case& c : cases) {
     FrontendWorld t;
     t.Open("selectDivision");
-    t.TapTexture(c.tile);
+    // The tile answers the finger coming down; the loading scene is up at the end of that frame.
+    // Only that frame is counted: the arena loads on a thread of its own, which may finish
+    // within the very next frame on a quick machine or take many on a loaded one.
+    Rect r = t.Find(c.tile).GetComponent<ScreenTexture>()->screenRect();
+    t.input.FeedTouchBegin(3, {r.x + r.width / 2, r.y + r.height / 2});
+    t.Frame();
+    t.input.FeedTouchEnd(3, {r.x + r.width / 2, r.y + r.height / 2});
     EXPECT_EQ(t.prefs.GetInt(keys::kLocationIndex), c.location) << c.tile;
     ASSERT_EQ(t.scenes.activeSceneName(), "loading") << c.tile;
     auto* loader = t.Find("loading").GetComponent<loadingScene>();
