@@ -2,6 +2,9 @@
 // Drawing outside the camera loop: global shader textures, blits of a texture through a
 // material pass, and the immediate orthographic quad that post passes draw with. All of it
 // accepts every call on the null device and draws nothing.
+//
+// The global shader textures are one per process, as the GL state they feed is: the one world
+// a game process runs sets them; tests that set them clear them (ClearGlobals).
 #include <memory>
 #include <string>
 

@@ -7,6 +7,10 @@
 // answers the capability queries as the GL 3.3 baseline does, so game code takes the same path
 // headless as it does on screen (a feature check that passes on every real target must not
 // fail in a test run).
+//
+// One per process, like the GL context it stands for: the counters add up every draw of the
+// device, whichever world made it (a world's own share of a frame is Renderer::lastFrame()).
+// Tests that read them start from zero (stats().Reset()).
 #include <cstdint>
 #include <string>
 

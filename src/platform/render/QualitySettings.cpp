@@ -5,7 +5,7 @@
 namespace dw {
 
 namespace {
-int g_level = 3;
+int g_level = QualitySettings::kDefaultLevel;
 }
 
 const std::vector<QualityLevel>& QualitySettings::levels() {

@@ -3,6 +3,10 @@
 // renderer and the particle effects read every frame; changing the level takes effect on the
 // next frame (anti-aliasing: the window's sample count is fixed when it is made, so a level
 // only switches multisampling on or off within it).
+//
+// The level is one per process, not per world: it is the player's choice for the one window
+// and device the process has, and the window's sample count is taken from it when the window
+// is made, before any world runs. Tests that change it put kDefaultLevel back.
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@ struct QualityLevel {
 
 class QualitySettings {
  public:
+  static constexpr int kDefaultLevel = 3;  // "Good"
   static const std::vector<QualityLevel>& levels();
   static const std::vector<std::string>& names();
   static int GetQualityLevel();

@@ -15,6 +15,11 @@
 // when a shader declares them: dw_Model, dw_View, dw_Proj, dw_NormalMatrix (mat3), dw_CameraPos,
 // dw_LightDir (towards the light), dw_LightColor, dw_Ambient, dw_FogColor, dw_FogParams (start,
 // end, on, 0), dw_Time, dw_Quality (specular on, 0, 0, 0).
+//
+// The shaders found by name and their search root are one per process: the programs belong to
+// the process's one GL context. Each world's asset loader points the root at its own data
+// folder when it starts; changing the root empties the cache, so a folder's shaders are never
+// served for another's.
 #include <array>
 #include <memory>
 #include <string>
