@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "FrozenDerby.h"
 #include "Ratios.h"
 
 namespace dw::bench {
@@ -101,6 +102,8 @@ void ReportFigure(const std::string& label, double value, const std::string& uni
 
 int main(int argc, char** argv) {
   using namespace dw::bench;
+  // The memory benchmark's child: one whole headless derby in a process of its own.
+  if (argc == 2 && std::string(argv[1]) == "--derby-alone") return RunDerbyAlone(5, 600);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CapturingReporter reporter;

@@ -1,9 +1,7 @@
-// The derby's two costs. One impact on a finely divided body shell (about 20,000 vertices),
-// dented by CarDamageCharp from a collision made up here, measured beside one plain copy of
-// that shell's vertex data (positions, normals, uv): the dent visits every vertex once and
-// recomputes normals and bounds, so a few copies' worth is the floor. And the whole headless
-// derby on derbytrack1 (the player's car and four bots from the real templates, every hook and
-// the physics step), as simulated seconds per wall second.
+// One impact on a finely divided body shell (about 20,000 vertices), dented by CarDamageCharp
+// from a collision made up here, measured beside one plain copy of that shell's vertex data
+// (positions, normals, uv): a dent touches the patch around its contact and leaves the normals
+// to the next drawn frame, so a few copies' worth is the ceiling.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,15 +17,12 @@
 #include "platform/render/CarBodyGenerator.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/scenes/SceneManager.h"
-#include "play/mainSceneScript.h"
 #include "vehicle/CarDamageCharp.h"
 
 namespace dw {
 namespace {
 
 using bench::ReportRatio;
-using bench::ReportFigure;
 
 // A generated sedan shell divided finely enough to reach 20,000 vertices.
 std::shared_ptr<Mesh> Shell() {
@@ -82,30 +77,6 @@ void BM_ShellImpact(benchmark::State& state) { ShellImpact(state, false); }
 void BM_ShellImpactDrawn(benchmark::State& state) { ShellImpact(state, true); }
 BENCHMARK(BM_ShellImpact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShellImpactDrawn)->Unit(benchmark::kMicrosecond);
-
-// One iteration: derbytrack1 loaded with seed 7 and two simulated minutes run as the headless
-// game runs them (one fixed step a frame); only the minutes are timed.
-void BM_HeadlessDerby(benchmark::State& state) {
-  constexpr float kSeconds = 120;
-  double simulated = 0, wall = 0;
-  for (auto _ : state) {
-    World world;
-    world.random().Seed(7);
-    world.service<SceneManager>().LoadSceneNow("derbytrack1");
-    auto t0 = std::chrono::steady_clock::now();
-    world.Simulate(kSeconds);
-    auto t1 = std::chrono::steady_clock::now();
-    double s = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(s);
-    simulated += kSeconds;
-    wall += s;
-    auto* script = world.Find("mainSceneObject")->GetComponent<mainSceneScript>();
-    state.counters["cars"] = static_cast<double>(script->bots.size() + 1);
-  }
-  state.counters["simPerWall"] = simulated / wall;
-  ReportFigure("derby: derbytrack1 headless, 5 cars, simulated s per wall s (goal >= 500)", simulated / wall, "x");
-}
-BENCHMARK(BM_HeadlessDerby)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dw
