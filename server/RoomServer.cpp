@@ -84,8 +84,7 @@ void RoomServer::Poll(uint32_t timeoutMs) {
   if (!host_) return;
   tPolling = this;
   ENetEvent ev;
-  int r = enet_host_service(host_, &ev, timeoutMs);
-  while (r > 0) {
+  auto handle = [&] {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
         OnConnect(ev.peer);
@@ -100,7 +99,17 @@ void RoomServer::Poll(uint32_t timeoutMs) {
       case ENET_EVENT_TYPE_NONE:
         break;
     }
-    r = enet_host_service(host_, &ev, 0);
+  };
+  // enet_host_service sends to every peer and reads a batch of datagrams each time it is
+  // called, so it is called once per batch, and the batch's other events are taken with
+  // check_events: calling service per event would walk all peers once per message.
+  for (int batch = 0; batch < 16; ++batch) {
+    int r = enet_host_service(host_, &ev, batch == 0 ? timeoutMs : 0);
+    if (r <= 0) break;
+    while (r > 0) {
+      handle();
+      r = enet_host_check_events(host_, &ev);
+    }
   }
   tPolling = nullptr;
   FlushRoomLists();
@@ -309,18 +318,23 @@ void RoomServer::HandleStream(Peer& peer, const Stream& m, std::span<const uint8
     ++stats_.droppedStreams;
     return;
   }
-  for (Peer* other : room->joinOrder) {
-    if (other == &peer) continue;
-    SendBytes(other->enet, kChannelStream, bytes);
-    ++stats_.relayed;
-  }
+  stats_.relayed += SendToPeers(room->joinOrder, &peer, kChannelStream, bytes);
+}
+
+size_t RoomServer::SendToPeers(const std::vector<Peer*>& peers, const Peer* except, uint8_t channel,
+                               std::span<const uint8_t> bytes) {
+  // One packet for all of them: ENet counts its references and frees it after the last send.
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), channel == kChannelControl ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (!packet) return 0;
+  size_t sent = 0;
+  for (Peer* p : peers)
+    if (p != except && enet_peer_send(p->enet, channel, packet) == 0) ++sent;
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  return sent;
 }
 
 void RoomServer::SendToRoom(Room& room, const Message& m, const Peer* except) {
-  const std::vector<uint8_t> bytes = Encode(m);
-  const uint8_t channel = ChannelOf(TypeOf(m));
-  for (Peer* p : room.joinOrder)
-    if (p != except) SendBytes(p->enet, channel, bytes);
+  SendToPeers(room.joinOrder, except, ChannelOf(TypeOf(m)), Encode(m));
 }
 
 void RoomServer::SendRoomList(Peer& peer) {

@@ -124,6 +124,7 @@ class RoomServer {
   void Enter(Peer& peer, Room& room);
   void Leave(Peer& peer);
   void SendToRoom(Room& room, const wire::Message& m, const Peer* except = nullptr);
+  size_t SendToPeers(const std::vector<Peer*>& peers, const Peer* except, uint8_t channel, std::span<const uint8_t> bytes);
   void SendRoomList(Peer& peer);
   void FlushRoomLists();
   void Count();
