@@ -369,6 +369,7 @@ void Impl::AddBody(Rigidbody& r) {
   auto bp = std::make_unique<BodyProxy>();
   BodyProxy& b = *bp;
   b.rb = &r;
+  b.id = nextId++;
   b.kinematic = r.isKinematic_;
   b.layer = LayerOf(r.gameObject());
   b.scale = Abs(r.transform().lossyScale());

@@ -14,7 +14,12 @@
 //
 // Events. A pair of colliders reports when at least one side has a body: trigger pairs (either
 // side a trigger) for any body, kinematic included; collision pairs only when one side is a
-// dynamic body. Each callback goes to the components of the collider's object and, when the
+// dynamic body. In collisions a body's solid colliders count as one side: a car built of two or
+// three boxes that hits another body is one collision per step, carrying the contacts of all
+// its boxes (each contact names its own two colliders; Collision::collider is the other side's
+// collider of the oldest contact, and the callbacks go to that contact's colliders' objects and
+// their bodies' objects). Triggers count colliders: a trigger hears each solid collider that
+// enters it (TriggerOccupancy counts bodies). Each callback goes to the components of the collider's object and, when the
 // collider sits on a child, to those of its body's object. Enter comes in the first step the
 // pair touches — solid colliders from the first contact point Bullet keeps (within its contact
 // distance, a couple of centimetres), which is the step whose solver takes the impact, so the

@@ -41,9 +41,16 @@ struct RawContact {
   btVector3 normal;  // towards the pair's `a`
   float separation;
   int life;
+  // The colliders that touch here, on the pair's `a` and `b` sides. Components are freed only
+  // at the end of the frame, so these stay valid through the step's callbacks.
+  Collider* ca;
+  Collider* cb;
 };
 
-// Two colliders touching in the step just taken; a has the lower id.
+// Two sides touching in the step just taken; a has the lower id. A side is a trigger or a
+// collider without a body, or, for solid contacts, a whole body: the boxes of one car meet
+// another body as one pair, with the contacts of all of them, so one hit is one event.
+// a and b are the colliders of the first contact, which stand for their sides.
 struct Pair {
   uint64_t key;
   ColliderProxy* a;

@@ -55,6 +55,7 @@ struct ColliderProxy {
 
 struct BodyProxy {
   Rigidbody* rb = nullptr;
+  uint32_t id = 0;  // drawn with the colliders' ids: orders the pairs a body's solids make
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;  // null while the body has no solid collider
   std::vector<ColliderProxy*> solids;

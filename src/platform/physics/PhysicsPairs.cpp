@@ -43,6 +43,10 @@ Side SideOf(const btCollisionObject* o) {
   return s;
 }
 
+// What a collider meets the others as: a solid part of a body as the body, so that a car of
+// several boxes makes one pair with whatever it hits; anything else as itself.
+uint32_t SideId(const ColliderProxy& c, bool trigger) { return !trigger && c.body ? c.body->id : c.id; }
+
 // The collider behind a part of a Bullet object: compound children are told apart by index.
 ColliderProxy* ColliderAt(const btCollisionObject* o, int index) {
   if (BodyProxy* b = BodyOf(o)) {
@@ -123,26 +127,31 @@ void Impl::GatherPairs() {
       ColliderProxy* c0 = ColliderAt(o0, pt.m_index0);
       ColliderProxy* c1 = ColliderAt(o1, pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
-      const bool swap = c0->id > c1->id;
+      const uint32_t u0 = SideId(*c0, trigger), u1 = SideId(*c1, trigger);
+      if (u0 == u1) continue;
+      const bool swap = u0 > u1;
       ColliderProxy* a = swap ? c1 : c0;
       ColliderProxy* b = swap ? c0 : c1;
-      const uint64_t key = (static_cast<uint64_t>(a->id) << 32) | b->id;
+      const uint64_t key = (static_cast<uint64_t>(std::min(u0, u1)) << 32) | std::max(u0, u1);
       auto [it, fresh] = pairIndex.try_emplace(key, pairs.size());
       if (fresh) pairs.push_back({key, a, b, trigger, {}});
       Pair& pair = pairs[it->second];
       // Bullet's normal points from body 1 to body 0; ours from the other side towards `a`.
       btVector3 normal = swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
       pair.contacts.push_back({(pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f, normal,
-                               pt.getDistance(), pt.getLifeTime()});
+                               pt.getDistance(), pt.getLifeTime(), a->collider, b->collider});
     }
   }
-  for (Pair& p : pairs)
+  for (Pair& p : pairs) {
     std::sort(p.contacts.begin(), p.contacts.end(), [](const RawContact& x, const RawContact& y) {
       if (x.life != y.life) return x.life > y.life;
       if (x.point.x() != y.point.x()) return x.point.x() < y.point.x();
       if (x.point.y() != y.point.y()) return x.point.y() < y.point.y();
       return x.point.z() < y.point.z();
     });
+    p.a = p.contacts.front().ca->proxy_;
+    p.b = p.contacts.front().cb->proxy_;
+  }
   std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
 }
 
@@ -234,7 +243,8 @@ void Impl::DeliverSide(const Event& e, bool sideA) {
   c.relativeVelocity = V3(sideA ? e.velB - e.velA : e.velA - e.velB);
   c.contacts.reserve(e.contacts.size());
   for (const RawContact& rc : e.contacts)
-    c.contacts.push_back({V3(rc.point), V3(sideA ? rc.normal : -rc.normal), rc.separation, self, other});
+    c.contacts.push_back({V3(rc.point), V3(sideA ? rc.normal : -rc.normal), rc.separation, sideA ? rc.ca : rc.cb,
+                          sideA ? rc.cb : rc.ca});
   for (auto& r : receivers) {
     Behaviour* b = r.get();
     if (!b || !Listens(*b) || !e.a || !e.b) continue;
