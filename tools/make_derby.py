@@ -177,7 +177,7 @@ def car(index, c):
         g["part"] = p
         return g
 
-    paint = mat(c["paint"], gloss=0.6, reflect=0.25)
+    paint = paint_material(index, c)
     children = [obj("body", comps=look(part("body"), paint))]
     deform_meshes = ["./body"]
     has_cabin = kind != "jeep"
@@ -347,11 +347,46 @@ def car(index, c):
     ]
     if kind == "ambulance":
         comps[2]["siren"] = "./siren"
+    children += car_lamps(index, s)
     sound_comps, sound_children = car_sounds(kind)
     comps += sound_comps
     children += sound_children
     siren_effects(children)
     return {"objects": [obj("carJeep%dPrefab" % (index + 1), comps=comps, children=children)]}
+
+
+# ---- paint and lamps (shared material files: the paint showroom changes them for the run) ------
+
+def paint_material(index, c):
+    """The car's paint as a material file of its own, shared by every renderer of that car: the
+    body, its panels and the doors take whatever the showroom paints it."""
+    r, g, b = c["paint"]
+    back = [min(1.0, r * 0.45 + 0.05), min(1.0, g * 0.45 + 0.05), min(1.0, b * 0.45 + 0.08), 0.6]
+    path = "materials/carJeep%dPaint.json" % (index + 1)
+    write(path, {"shader": "carpaint", "_Color": [r, g, b, 1], "_BackColor": back, "_Glossiness": 0.7, "_Reflect": 0.55})
+    return path
+
+
+def lamp_materials(index):
+    """Headlamps and tail lamps: the two illumination materials the showroom's glow buttons fade."""
+    n = index + 1
+    head, tail = "materials/carJeep%dHeadlamps.json" % n, "materials/carJeep%dTaillamps.json" % n
+    write(head, {"shader": "carpaint", "_Color": [0.9, 0.9, 0.85, 1], "_IllumColor": [1, 0.95, 0.8, 1],
+                 "_IllumAmount": 0.6, "_Glossiness": 0.9, "_Reflect": 0.2})
+    write(tail, {"shader": "carpaint", "_Color": [0.5, 0.02, 0.02, 1], "_IllumColor": [1, 0.1, 0.05, 1],
+                 "_IllumAmount": 0.5, "_Glossiness": 0.9, "_Reflect": 0.2})
+    return head, tail
+
+
+def car_lamps(index, s):
+    L, W, gc, bh = s["length"], s["width"], s["groundClearance"], s["bodyHeight"]
+    head, tail = lamp_materials(index)
+    y = gc + bh * 0.72
+    out = []
+    for side, x in (("L", -1), ("R", 1)):
+        out.append(box("headlamp" + side, [x * W * 0.34, y, L / 2 + 0.005], [W * 0.18, 0.12, 0.04], head))
+        out.append(box("taillamp" + side, [x * W * 0.38, y, -L / 2 - 0.005], [W * 0.14, 0.1, 0.04], tail))
+    return out
 
 
 # ---- car sounds and skid marks (clips from tools/make_sounds.py) ----------------------------
