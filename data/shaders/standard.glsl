@@ -14,25 +14,7 @@
 uniform mat4 dw_Model, dw_View, dw_Proj;
 uniform vec4 _MainTex_ST;
 
-#ifdef VERTEX
-uniform mat3 dw_NormalMatrix;
-in vec3 in_Position;
-in vec3 in_Normal;
-in vec2 in_UV;
-in vec4 in_Color;
-out vec3 v_world;
-out vec3 v_normal;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-  vec4 w = dw_Model * vec4(in_Position, 1.0);
-  v_world = w.xyz;
-  v_normal = dw_NormalMatrix * in_Normal;
-  v_uv = in_UV * _MainTex_ST.xy + _MainTex_ST.zw;
-  v_color = in_Color;
-  gl_Position = dw_Proj * dw_View * w;
-}
-#endif
+#pragma include lit_vertex
 
 #ifdef FRAGMENT
 uniform vec4 _Color, _BackColor, _IllumColor;
@@ -47,13 +29,7 @@ in vec2 v_uv;
 in vec4 v_color;
 out vec4 fragColor;
 
-float FogFactor(float d) {
-  int mode = int(dw_FogParams.z + 0.5);
-  if (mode == 1) return clamp((dw_FogParams.y - d) / max(dw_FogParams.y - dw_FogParams.x, 1e-4), 0.0, 1.0);
-  if (mode == 2) return exp(-dw_FogParams.w * d);
-  if (mode == 3) { float k = dw_FogParams.w * d; return exp(-k * k); }
-  return 1.0;
-}
+#pragma include fog
 
 void main() {
   vec3 n = normalize(v_normal);
