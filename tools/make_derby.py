@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the derby's content: the eight car templates (carJeep1Prefab ... carJeep8Prefab), the
+"""Writes the derby's content: the template of every car in data/cars.json (carJeep1Prefab ...), the
 minimap's car marker, the seven arenas (derbytrack, derbytrack1 ... derbytrack6) and the play
 scene's captions (data/texts/play.json).
 
-Run from anywhere; the output is committed. The output depends only on this file, so running it
-twice gives the same bytes.
+Run from anywhere; the output is committed. The output depends only on this file and the car
+catalogue (data/cars.json), so running it twice gives the same bytes. A new car is one entry
+in the catalogue and one build row in CARS below.
 
 Car space (as the car-body generator uses it): x right, y up, z forward, the origin on the
 ground under the middle of the car. A car's derby hit-point loss depends on where along z it is
@@ -92,49 +93,66 @@ BASE_SPEC = dict(length=4.2, width=1.8, bodyHeight=0.65, groundClearance=0.3, co
                  cabinLength=2.0, cabinHeight=0.55, cabinOffset=-0.25, cabinTaper=0.3,
                  wheelRadius=0.36, wheelWidth=0.26, wheelBase=2.6, track=1.55, cellSize=0.1)
 
-# One row per car index. mass in kg, torque in N m at the curve's peak, topSpeed in km/h.
-# "extra" lists the kind-specific parts added below.
-CARS = [
-    dict(kind="jeep", mass=1300, torque=420, topSpeed=95, comY=0.45, paint=[0.33, 0.42, 0.18],
+# How each car of the catalogue (data/cars.json) is built, by its template name: the catalogue
+# says which cars exist and in what order, this table what they are made of. mass in kg, torque
+# in N m at the curve's peak, topSpeed in km/h.
+CARS = {
+    "carJeep1Prefab": dict(kind="jeep", mass=1300, torque=420, topSpeed=95, comY=0.45, paint=[0.33, 0.42, 0.18],
          sizes=dict(length=3.9, width=1.85, bodyHeight=0.6, groundClearance=0.42, cornerRadius=0.1,
                    cabinLength=0.9, cabinHeight=0.32, cabinOffset=-0.85, cabinTaper=0.15,
                    wheelRadius=0.42, wheelWidth=0.32, wheelBase=2.35, track=1.6),
          fourWheelDrive=True),
-    dict(kind="boxTruck", mass=3600, torque=1100, topSpeed=80, comY=0.7, paint=[0.85, 0.42, 0.08],
+    "carJeep2Prefab": dict(kind="boxTruck", mass=3600, torque=1100, topSpeed=80, comY=0.7, paint=[0.85, 0.42, 0.08],
          cargo=[0.9, 0.9, 0.86],
          sizes=dict(length=6.6, width=2.25, bodyHeight=0.55, groundClearance=0.55, cornerRadius=0.12,
                    cabinLength=1.7, cabinHeight=1.15, cabinOffset=2.25, cabinTaper=0.12,
                    wheelRadius=0.5, wheelWidth=0.36, wheelBase=4.1, track=1.95, cellSize=0.12)),
-    dict(kind="tankTruck", mass=3900, torque=1150, topSpeed=78, comY=0.7, paint=[0.1, 0.38, 0.62],
+    "carJeep3Prefab": dict(kind="tankTruck", mass=3900, torque=1150, topSpeed=78, comY=0.7, paint=[0.1, 0.38, 0.62],
          cargo=[0.78, 0.8, 0.82],
          sizes=dict(length=6.8, width=2.3, bodyHeight=0.5, groundClearance=0.55, cornerRadius=0.12,
                    cabinLength=1.8, cabinHeight=1.2, cabinOffset=2.3, cabinTaper=0.1,
                    wheelRadius=0.5, wheelWidth=0.38, wheelBase=4.3, track=2.0, cellSize=0.12)),
-    dict(kind="bus", mass=4000, torque=1250, topSpeed=75, comY=0.75, paint=[0.95, 0.72, 0.05],
+    "carJeep4Prefab": dict(kind="bus", mass=4000, torque=1250, topSpeed=75, comY=0.75, paint=[0.95, 0.72, 0.05],
          roof=[0.95, 0.72, 0.05],
          sizes=dict(length=9.6, width=2.45, bodyHeight=1.25, groundClearance=0.42, cornerRadius=0.2,
                    cabinLength=9.0, cabinHeight=1.0, cabinOffset=-0.1, cabinTaper=0.03,
                    wheelRadius=0.5, wheelWidth=0.34, wheelBase=5.6, track=2.0, cellSize=0.14)),
-    dict(kind="bus", mass=4000, torque=1250, topSpeed=75, comY=0.7, paint=[0.72, 0.1, 0.1],
+    "carJeep5Prefab": dict(kind="bus", mass=4000, torque=1250, topSpeed=75, comY=0.7, paint=[0.72, 0.1, 0.1],
          roof=[0.92, 0.92, 0.9],
          sizes=dict(length=11.0, width=2.5, bodyHeight=1.05, groundClearance=0.35, cornerRadius=0.25,
                    cabinLength=10.6, cabinHeight=1.25, cabinOffset=0.0, cabinTaper=0.02,
                    wheelRadius=0.48, wheelWidth=0.34, wheelBase=6.4, track=2.05, cellSize=0.14)),
-    dict(kind="ambulance", mass=2600, torque=700, topSpeed=90, comY=0.55, paint=[0.95, 0.95, 0.93],
+    "carJeep6Prefab": dict(kind="ambulance", mass=2600, torque=700, topSpeed=90, comY=0.55, paint=[0.95, 0.95, 0.93],
          sizes=dict(length=5.4, width=2.05, bodyHeight=0.9, groundClearance=0.38, cornerRadius=0.15,
                    cabinLength=1.5, cabinHeight=0.75, cabinOffset=1.55, cabinTaper=0.25,
                    wheelRadius=0.4, wheelWidth=0.28, wheelBase=3.4, track=1.75, cellSize=0.11)),
-    dict(kind="derby", mass=1400, torque=460, topSpeed=105, comY=0.4, paint=[0.85, 0.25, 0.05],
+    "carJeep7Prefab": dict(kind="derby", mass=1400, torque=460, topSpeed=105, comY=0.4, paint=[0.85, 0.25, 0.05],
          stripe=[0.95, 0.95, 0.95], number=True,
          sizes=dict(length=4.5, width=1.85, bodyHeight=0.62, groundClearance=0.32, cornerRadius=0.16,
                    cabinLength=2.1, cabinHeight=0.55, cabinOffset=-0.25, cabinTaper=0.32,
                    wheelRadius=0.37, wheelWidth=0.28, wheelBase=2.7, track=1.58)),
-    dict(kind="derby", mass=1500, torque=520, topSpeed=110, comY=0.38, paint=[0.08, 0.2, 0.7],
+    "carJeep8Prefab": dict(kind="derby", mass=1500, torque=520, topSpeed=110, comY=0.38, paint=[0.08, 0.2, 0.7],
          stripe=[0.95, 0.95, 0.95], twinStripes=True,
          sizes=dict(length=4.7, width=1.95, bodyHeight=0.56, groundClearance=0.28, cornerRadius=0.2,
                    cabinLength=1.7, cabinHeight=0.46, cabinOffset=-0.55, cabinTaper=0.42,
                    wheelRadius=0.38, wheelWidth=0.32, wheelBase=2.8, track=1.66)),
-]
+}
+
+
+# Every car starts the derby with full hit points (CarControl::kFullHitPoints).
+FULL_HIT_POINTS = 1000
+
+
+def catalogue():
+    """The template names of data/cars.json in car-index order, each with its build row."""
+    with open(os.path.join(ROOT, "cars.json"), encoding="utf-8") as f:
+        names = [c["template"] for c in json.load(f)["cars"]]
+    unbuilt = [n for n in names if n not in CARS]
+    unlisted = [n for n in CARS if n not in names]
+    if unbuilt or unlisted:
+        raise SystemExit("make_derby.py: cars without a build row: %s; build rows without a car in data/cars.json: %s"
+                         % (unbuilt or "none", unlisted or "none"))
+    return [(n, CARS[n]) for n in names]
 
 
 def friction():
@@ -161,7 +179,7 @@ def box(name, pos, size, material, rot=None):
     return obj(name, pos=pos, rot=rot, scale=size, comps=look("cube", material))
 
 
-def car(index, c):
+def car(index, name, c):
     s = dict(BASE_SPEC)
     s.update(c["sizes"])
     L, W, bh, gc = s["length"], s["width"], s["bodyHeight"], s["groundClearance"]
@@ -339,7 +357,7 @@ def car(index, c):
          "maxSpeed": c["topSpeed"],
          # Low, well under the body: heavy tall vehicles would otherwise roll over in a turn.
          "centerOfMass": [0, c["comY"], 0.1]},
-        {"type": "CarControl", "carIndex": index, "hitPoints": 1000, "fire": "./fire", "smoke": "./smoke"},
+        {"type": "CarControl", "carIndex": index, "hitPoints": FULL_HIT_POINTS, "fire": "./fire", "smoke": "./smoke"},
         {"type": "GetMobileInput", "alphaButtonDown": 0.85, "alphaButtonReleased": 0.5},
         {"type": "CarDamageCharp", "deformRadius": 1.0 if L < 6 else 1.3, "DeformMeshes": deform_meshes,
          "DeformNodes": ["./" + n["name"] for n in nodes]},
@@ -352,7 +370,7 @@ def car(index, c):
     comps += sound_comps
     children += sound_children
     siren_effects(children)
-    return {"objects": [obj("carJeep%dPrefab" % (index + 1), comps=comps, children=children)]}
+    return {"objects": [obj(name, comps=comps, children=children)]}
 
 
 # ---- paint and lamps (shared material files: the paint showroom changes them for the run) ------
@@ -675,8 +693,8 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
         {"type": "miniMapCameraControl"}])
     script = {
         "type": "mainSceneScript", "botsCount": 4,
-        # Only the count matters: bots draw their template from carJeep1Prefab .. carJeep8Prefab.
-        "vehicles": spawn_names[:8],
+        # The cars bots are drawn from: every car of the catalogue.
+        "vehicles": [name for name, _ in catalogue()],
         "playerResps": spawn_names,
         "minimapCamera": "MinimapCamera", "compas": "Camera/compas", "carMarker": "carMarker",
         "camera": "Camera",
@@ -828,8 +846,8 @@ SCENES = {"derbytrack": derbytrack, "derbytrack1": derbytrack1, "derbytrack2": d
 
 
 def main():
-    for i, c in enumerate(CARS):
-        write("templates/carJeep%dPrefab.json" % (i + 1), car(i, c))
+    for i, (name, c) in enumerate(catalogue()):
+        write("templates/%s.json" % name, car(i, name, c))
     write("templates/carMarker.json", car_marker())
     write("templates/skidmark.json", skidmark())
     for name, make in SCENES.items():

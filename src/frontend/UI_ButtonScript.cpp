@@ -1,9 +1,10 @@
 #include "frontend/UI_ButtonScript.h"
 
+#include "game/CarCatalogue.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/UIPanel.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace dw {
 
@@ -60,8 +61,9 @@ void UI_ButtonScript::LicensePurchaseYesClick() {
   // The dialog may outlive a purchase made elsewhere; a licence is never charged twice.
   if (isPurchased == 1 || buttonID.empty()) return;
   prefs.SetInt(buttonID, 1);
-  for (int car : opensCars)
-    if (car >= 1) prefs.SetInt(CarOpenKey(car), 1);
+  const CarCatalogue& cars = world().service<CarCatalogue>();
+  for (int i = 0; i < cars.size(); ++i)
+    if (!cars[i].licence.empty() && cars[i].licence == buttonID) prefs.SetInt(CarOpenKey(i), 1);
   playerMoney = ChangeMoney(prefs, -price);
   Refresh();
 }

@@ -4,7 +4,7 @@
 // not-enough notice, are shared by every licence: each opening binds the dialog's buttons to
 // the licence that opened it, replacing whatever an earlier opening left.
 //
-// Buying a licence also opens the mission vehicles it is for (`opensCars`, car indices), so
+// Buying a licence also opens the vehicles that need it (the car catalogue's `licence`), so
 // the garage offers Next for them without a separate purchase.
 #include <string>
 #include <vector>
@@ -23,7 +23,6 @@ class UI_ButtonScript : public Behaviour {
   std::string buttonID;         // its preference key; 1 = owned
   int licenseID = 0;            // 0: the basic licence, always owned, never sold
   int price = 0;                // money units
-  std::vector<int> opensCars;   // car indices whose open keys a purchase writes
   LangText activeText{{"Active"}};  // the price line of an owned licence
   Ref<UIText> playerMoneyText;
   Ref<UIText> buttonCaptionText;
@@ -51,7 +50,6 @@ class UI_ButtonScript : public Behaviour {
         .field("buttonID", &UI_ButtonScript::buttonID)
         .field("licenseID", &UI_ButtonScript::licenseID)
         .field("price", &UI_ButtonScript::price)
-        .field("opensCars", &UI_ButtonScript::opensCars)
         .field("activeText", &UI_ButtonScript::activeText)
         .field("playerMoneyText", &UI_ButtonScript::playerMoneyText)
         .field("buttonCaptionText", &UI_ButtonScript::buttonCaptionText)

@@ -1,6 +1,7 @@
 #include "frontend/changeCarScript.h"
 
 #include "frontend/circle.h"
+#include "game/CarCatalogue.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -16,7 +17,7 @@
 #include "platform/vehicles/CarController.h"
 #include "platform/vehicles/CarNetSync.h"
 #include "play/CarControl.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace dw {
 
@@ -58,36 +59,21 @@ constexpr size_t kRoomSuffix = 8;  // the digits a created room's name ends in
 
 }  // namespace
 
-std::string_view changeCarScript::LicenceFor(int index) {
-  switch (index) {
-    case 1:
-    case 2:
-      return keys::kCargoLicense;
-    case 3:
-    case 4:
-      return keys::kBusLicense;
-    case 5:
-      return keys::kEmergencyLicense;
-    default:
-      return {};
-  }
-}
+const CarCatalogue& changeCarScript::catalogue() const { return world().service<CarCatalogue>(); }
 
 bool changeCarScript::locked(int index) const {
-  // A car the lock table does not cover is a scene-data slip; it stays locked rather than free.
+  // An index the lock table does not cover stays locked rather than free.
   return index < 0 || index >= static_cast<int>(carLocked.size()) || carLocked[static_cast<size_t>(index)] != 0;
-}
-
-int changeCarScript::priceOf(int index) const {
-  return index >= 0 && index < static_cast<int>(carPrices.size()) ? carPrices[static_cast<size_t>(index)] : 0;
 }
 
 void changeCarScript::ReadLockTable() {
   Prefs& prefs = world().service<Prefs>();
-  if (carLocked.size() < cars.size()) carLocked.resize(cars.size(), 1);
-  for (size_t i = 1; i < carLocked.size(); ++i) {
-    const std::string key = CarOpenKey(static_cast<int>(i));
-    carLocked[i] = prefs.HasKey(key) ? (prefs.GetInt(key) == 0 ? 1 : 0) : 1;
+  const CarCatalogue& cars = catalogue();
+  carLocked.assign(static_cast<size_t>(cars.size()), 1);
+  for (int i = 0; i < cars.size(); ++i) {
+    const std::string key = CarOpenKey(i);
+    const bool open = cars[i].openFromStart() || (prefs.HasKey(key) && prefs.GetInt(key) != 0);
+    carLocked[static_cast<size_t>(i)] = open ? 0 : 1;
   }
 }
 
@@ -106,7 +92,7 @@ void changeCarScript::Start() {
   }
 
   playerMoney = GetOrCreateInt(prefs, keys::kPlayerMoney, 0);
-  for (auto key : {keys::kCargoLicense, keys::kBusLicense, keys::kEmergencyLicense}) GetOrCreateInt(prefs, key, 0);
+  for (auto key : keys::kLicences) GetOrCreateInt(prefs, key, 0);
   if (playerMoneyText) playerMoneyText->text = MoneyText(playerMoney);
 
   ReadLockTable();
@@ -155,7 +141,9 @@ void changeCarScript::SetCinematic() {
 void changeCarScript::ShowCar() {
   if (GameObject* old = currentVhicle.get()) world().Destroy(*old);
   currentVhicle = nullptr;
-  GameObject* car = world().service<SceneManager>().Instantiate(CarTemplateName(carIndex), transform().position(), transform().rotation());
+  const std::string& name = catalogue().TemplateOf(carIndex);
+  if (name.empty()) return;
+  GameObject* car = world().service<SceneManager>().Instantiate(name, transform().position(), transform().rotation());
   if (!car) return;
   currentVhicle = car;
   for (CarNetSync* n : car->GetComponentsInChildren<CarNetSync>(true)) n->SetEnabled(false);
@@ -322,9 +310,16 @@ void changeCarScript::CarChoice(Gui& gui) {
   ShowBackground(false);
 
   auto dialogOpen = [&] { return isBuyMessage || isNotEnough; };
+  const CarCatalogue& cars = catalogue();
+  const int count = cars.size();
+  // The car on the turntable, which the arrows may change in the middle of this pass.
+  auto shown = [&]() -> const CarEntry& {
+    static const CarEntry none;
+    return cars.Has(carIndex) ? cars[carIndex] : none;
+  };
   auto captions = [&] {
     gui.Label({160, 120, 160, 60}, lockedText.Get(language), lockedStyle);
-    gui.Label({160, 160, 160, 60}, MoneyText(priceOf(carIndex)), lockedStyle);
+    gui.Label({160, 160, 160, 60}, MoneyText(shown().price), lockedStyle);
   };
   const Rect moneyRect{320, 40, 160, 20};
 
@@ -335,8 +330,7 @@ void changeCarScript::CarChoice(Gui& gui) {
     return;
   }
 
-  const int count = static_cast<int>(cars.size());
-  const bool forSale = carIndex >= 6;
+  const bool forSale = shown().forSale;
   if (locked(carIndex) && forSale && !dialogOpen()) captions();
   gui.Label(moneyRect, MoneyText(playerMoney), playerMoneyStyle);
 
@@ -361,14 +355,13 @@ void changeCarScript::CarChoice(Gui& gui) {
   if (locked(carIndex) && forSale && gui.Button({200, 275, 80, 40}, buttonBuy.Get(language), buttons)) {
     playerMoney = prefs.GetInt(keys::kPlayerMoney);
     // Money equal to the price is enough.
-    if (playerMoney < priceOf(carIndex))
+    if (playerMoney < shown().price)
       isNotEnough = true;
     else
       isBuyMessage = true;
   }
 
-  const std::string_view licence = LicenceFor(carIndex);
-  if (!licence.empty()) {
+  if (const std::string& licence = shown().licence; !licence.empty()) {
     if (prefs.GetInt(licence) == 0)
       isNoLicense = true;
     else if (locked(carIndex) && !dialogOpen())
@@ -385,7 +378,7 @@ void changeCarScript::CarChoice(Gui& gui) {
     gui.Label({120, 100, 240, 60}, sureBuyText.Get(language), messages);
     if (gui.Button({140, 180, 80, 40}, buttonYes.Get(language), buttons)) {
       isBuyMessage = false;
-      const int price = priceOf(carIndex);
+      const int price = shown().price;
       playerMoney = prefs.GetInt(keys::kPlayerMoney);
       if (!locked(carIndex)) {
         // Opened meanwhile (the dialog stays open across a visit elsewhere): nothing to pay.
@@ -500,7 +493,7 @@ void changeCarScript::Lobby(Gui& gui) {
   RoomClient& net = world().service<RoomClient>();
   net.automaticallySyncScene = true;
   if (net.spawnTemplates.empty())
-    for (const TemplateRef& car : cars) net.spawnTemplates.push_back(car.name);
+    for (const CarEntry& car : catalogue().cars()) net.spawnTemplates.push_back(car.templateName.name);
   // Asked every pass; the client ignores it while a connect is under way or waiting to retry.
   if (!net.connected()) net.ConnectUsingSettings(kGameVersion);
   gui.LayoutLabel(net.stateName());

@@ -27,6 +27,7 @@
 
 namespace dw {
 
+class CarCatalogue;
 class Gui;
 class ScreenTexture;
 class ScreenText;
@@ -43,9 +44,8 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
   Ref<GameObject> mainCamera;
   std::vector<Ref<GameObject>> scenes;  // 0: main panel, 1: licence panel
   int scene = 0;
-  std::vector<TemplateRef> cars;  // the carousel, in car-index order
-  std::vector<int> carPrices;
-  std::vector<int> carLocked;     // 1 locked, 0 open; entry 0 from the scene, the rest from the store
+  // The carousel is the car catalogue (data/cars.json), in car-index order.
+  std::vector<int> carLocked;     // 1 locked, 0 open, per car: open from the start, or by its open key
   int language = 0;
   int isMultiplayer = 0;
   Ref<GameObject> currentVhicle;
@@ -99,19 +99,12 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
   // shorter than that, which no garage makes, shows whole).
   static std::string ListedRoomName(const std::string& name);
 
-  // The licence a car index needs ("CargoLicense" for 1 and 2, "BusLicense" for 3 and 4,
-  // "EmergencyLicense" for 5); empty for every other car.
-  static std::string_view LicenceFor(int carIndex);
   bool locked(int index) const;
-  int priceOf(int index) const;
 
   static void Reflect(auto& t) {
     t.field("mainCamera", &changeCarScript::mainCamera)
         .field("scenes", &changeCarScript::scenes)
         .field("scene", &changeCarScript::scene)
-        .field("cars", &changeCarScript::cars)
-        .field("carPrices", &changeCarScript::carPrices)
-        .field("carLocked", &changeCarScript::carLocked)
         .field("background", &changeCarScript::background)
         .field("buttonLeft", &changeCarScript::buttonLeft)
         .field("buttonRight", &changeCarScript::buttonRight)
@@ -165,6 +158,7 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
   }
 
  private:
+  const CarCatalogue& catalogue() const;
   void ReadLockTable();
   void ShowCar();
   void SetCinematic();

@@ -7,7 +7,7 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/scenes/SceneManager.h"
 #include "platform/ui/ScreenElements.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace dw {
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/CarCatalogue.h"
 #include "platform/ads/Ads.h"
 #include "platform/core/Log.h"
 #include "platform/core/Application.h"
@@ -19,7 +20,7 @@
 #include "platform/vehicles/CarController.h"
 #include "play/CarControl.h"
 #include "play/GetMobileInput.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 #include "play/playerPlaceScript.h"
 
 namespace dw {
@@ -42,21 +43,25 @@ void mainSceneScript::Start() {
   GetOrCreateInt(prefs, keys::kIsMultiplayer, 0);
   isMultiplayer = prefs.GetInt(keys::kIsMultiplayer);
   playerMoney = prefs.GetInt(keys::kPlayerMoney);
-  currentVehicleIndex = prefs.GetInt(keys::kCarIndex);
+  // A stored index the catalogue does not know (a car removed since) drives the first car.
+  const CarCatalogue& cars = world().service<CarCatalogue>();
+  currentVehicleIndex = cars.StoredIndex(prefs.GetInt(keys::kCarIndex));
 
-  if (currentVehicleIndex >= 0 && currentVehicleIndex < static_cast<int>(missionTypes.size())) {
-    if (GameObject* group = missionTypes[static_cast<size_t>(currentVehicleIndex)].get()) {
-      group->SetActive(true);
-      std::vector<GameObject*> stack{group};
-      while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        if (!g->activeInHierarchy()) continue;
-        if (g->CompareTag("mission")) missions.emplace_back(g);
-        const auto& kids = g->transform().children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->gameObject());
-      }
+  // The chosen car's mission group, the first of the scene's groups of that name.
+  const std::string groupName = cars.Has(currentVehicleIndex) ? cars[currentVehicleIndex].missionGroup : std::string();
+  for (const Ref<GameObject>& group : missionTypes) {
+    if (groupName.empty() || !group || group->name != groupName) continue;
+    group->SetActive(true);
+    std::vector<GameObject*> stack{group.get()};
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      if (!g->activeInHierarchy()) continue;
+      if (g->CompareTag("mission")) missions.emplace_back(g);
+      const auto& kids = g->transform().children();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->gameObject());
     }
+    break;
   }
 
   // An arena started straight from the command line has no stored distance: reading the
@@ -97,7 +102,8 @@ void mainSceneScript::SpawnSinglePlayer() {
   Quat r;
   const int playerSpawn = currentVehicleIndex < spawns ? currentVehicleIndex : 0;
   spawnPose(playerSpawn, p, r);
-  GameObject* car = scenes.Instantiate(CarTemplateName(currentVehicleIndex), p, r);
+  const CarCatalogue& cars = world().service<CarCatalogue>();
+  GameObject* car = cars.Has(currentVehicleIndex) ? scenes.Instantiate(cars.TemplateOf(currentVehicleIndex), p, r) : nullptr;
   currentVhicle = car;
   if (!car) return;
   if (camera)
@@ -112,11 +118,15 @@ void mainSceneScript::SpawnSinglePlayer() {
     carMarker = marker;
   }
 
+  std::vector<std::string> pool;
+  for (const TemplateRef& v : vehicles) pool.push_back(v.name);
+  if (pool.empty())
+    for (const CarEntry& c : cars.cars()) pool.push_back(c.templateName.name);
   Random& rnd = world().random();
   for (int i = 0; i < botsCount; ++i) {
-    int n = rnd.Range(0, static_cast<int>(vehicles.size())) + 1;
+    const int n = rnd.Range(0, static_cast<int>(pool.size()));
     spawnPose(BotSpawnIndex(i, playerSpawn), p, r);
-    GameObject* bot = scenes.Instantiate(CarTemplateName(n - 1), p, r);
+    GameObject* bot = pool.empty() ? nullptr : scenes.Instantiate(pool[static_cast<size_t>(n)], p, r);
     bots.emplace_back(bot);
     if (!bot) continue;
     // "Player" marks only the player's car: missions, police and props look for that tag.

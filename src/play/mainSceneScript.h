@@ -24,14 +24,14 @@ class mainSceneScript : public Behaviour {
   Ref<GameObject> carMarker;      // after start: the marker instance on the player's car
   Ref<GameObject> compas;
   Ref<GameObject> compasTarget;
-  std::vector<Ref<GameObject>> vehicles;  // only its length counts: bots draw templates 1..length
+  std::vector<TemplateRef> vehicles;  // the cars bots are drawn from; none named: every car of the catalogue
   Ref<GameObject> currentVhicle;
   std::vector<Ref<GameObject>> bots;
   int botsCount = 4;
   int place = 0;
   int currentVehicleIndex = 0;
   std::vector<Ref<GameObject>> playerResps;
-  std::vector<Ref<GameObject>> missionTypes;
+  std::vector<Ref<GameObject>> missionTypes;  // the scene's mission groups; a car drives in the one its catalogue entry names
   std::vector<Ref<GameObject>> missions;
   Ref<ScreenTexture> buttonGo, buttonUp, buttonDown, buttonLeft, buttonRight;
   Ref<ScreenTexture> healthBar, healthBarColor;

@@ -10,7 +10,7 @@
 #include "platform/scenes/SceneManager.h"
 #include "platform/ui/ScreenElements.h"
 #include "play/CarControl.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 #include "play/mainSceneScript.h"
 
 namespace dw {

@@ -4,7 +4,7 @@
 #include "platform/data/Reflection.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 #include "play/followTargetCar.h"
 
 namespace dw {

@@ -3,7 +3,7 @@
 #include "platform/core/World.h"
 #include "platform/data/Reflection.h"
 #include "platform/prefs/Prefs.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 #include "play/followTargetCar.h"
 
 namespace dw {

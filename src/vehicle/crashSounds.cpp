@@ -6,7 +6,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/prefs/Prefs.h"
 #include "play/CarControl.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace dw {
 

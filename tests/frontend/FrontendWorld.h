@@ -21,7 +21,7 @@
 #include "platform/render/QualitySettings.h"
 #include "platform/ui/ScreenElements.h"
 #include "platform/ui/UIPanel.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace dw::test {
 

@@ -67,7 +67,8 @@ TEST(Garage, LockTableFollowsTheCarOpenKeys) {
   t.prefs.SetInt(CarOpenKey(3), 1);
   t.prefs.SetInt(CarOpenKey(4), 7);  // any other value opens
   t.Open("garage");
-  // Index 0 keeps the scene's entry; index 1 has no key, so it is locked like 5 to 7.
+  // Index 0 is open from the start (no licence, not for sale); index 1 has no key, so it is
+  // locked like 5 to 7.
   EXPECT_EQ(t.Garage().carLocked, (std::vector<int>{0, 1, 1, 0, 0, 1, 1, 1}));
 }
 
@@ -93,7 +94,7 @@ TEST(Garage, BuyingACarCostsItsPriceAndMoneyEqualToThePriceIsEnough) {
     bool bought;
     int left;
   };
-  // Car 7 (index 6) costs 1500 in the garage scene.
+  // Car 7 (index 6) costs 1500 in the car catalogue.
   for (Case c : {Case{1500, true, 0}, Case{1501, true, 1}, Case{1499, false, 1499}}) {
     CarChoice t;
     t.prefs.SetInt(keys::kPlayerMoney, c.money);

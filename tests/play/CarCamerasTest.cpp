@@ -6,7 +6,7 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
 #include "play/CarCameras.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 #include "play/followTargetCar.h"
 #include "play/miniMapCameraControl.h"
 #include "play/selectCarScript.h"

@@ -7,7 +7,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/vehicles/CarController.h"
 #include "play/CarControl.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 #include "play/mainSceneScript.h"
 
 namespace dw {

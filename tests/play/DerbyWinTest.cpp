@@ -9,7 +9,7 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/ScreenElements.h"
 #include "play/CarControl.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 #include "play/mainSceneScript.h"
 #include "play/playerPlaceScript.h"
 

@@ -13,7 +13,7 @@
 #include "platform/ui/UIPanel.h"
 #include "play/CarControl.h"
 #include "play/GetMobileInput.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 #include "play/mainSceneScript.h"
 
 namespace dw {
@@ -21,7 +21,7 @@ namespace {
 
 // A play scene with `spawns` spawn points (spawn i at x = 10 i), the HUD elements, four bot
 // billboards and a camera, over tiny car templates without wheels.
-std::string ArenaJson(int spawns, int bots = 4) {
+Json ArenaDoc(int spawns, int bots = 4, Json vehicles = Json::array({"carJeep1Prefab"})) {
   Json objs = Json::array();
   Json resps = Json::array();
   for (int i = 0; i < spawns; ++i) {
@@ -39,7 +39,7 @@ std::string ArenaJson(int spawns, int bots = 4) {
   objs.push_back({{"name", "compas"}});
   Json script = {{"type", "mainSceneScript"},
                  {"botsCount", bots},
-                 {"vehicles", {"spawn0"}},
+                 {"vehicles", vehicles},
                  {"playerResps", resps},
                  {"carMarker", "marker"},
                  {"buttonGo", "go"},
@@ -62,8 +62,9 @@ std::string ArenaJson(int spawns, int bots = 4) {
   Json scriptObject = {{"name", "mainSceneObject"}};
   scriptObject["components"] = Json::array({script});
   objs.push_back(scriptObject);
-  return Json{{"objects", objs}}.dump();
+  return Json{{"objects", objs}};
 }
+std::string ArenaJson(int spawns, int bots = 4) { return ArenaDoc(spawns, bots).dump(); }
 
 struct Arena : test::TestWorld {
   Prefs& prefs = world.service<Prefs>();
@@ -152,8 +153,77 @@ TEST(mainSceneScript, BotsNeverShareThePlayersSpawnPoint) {
     a.prefs.SetInt(keys::kCarIndex, c.carIndex);
     a.Start(c.spawns);
     EXPECT_EQ(a.SpawnOf(a.script->currentVhicle), c.playerSpawn) << "car index " << c.carIndex;
-    EXPECT_EQ(a.script->currentVhicle->name, CarTemplateName(c.carIndex));
+    EXPECT_EQ(a.script->currentVhicle->name, "carJeep" + std::to_string(c.carIndex + 1) + "Prefab");
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(a.SpawnOf(a.script->bots[i]), c.botSpawns[i]) << "bot " << i;
+  }
+}
+
+TEST(mainSceneScript, AStoredCarIndexOutsideTheCatalogueDrivesTheFirstCarFromTheFirstSpawn) {
+  for (int stored : {8, -1, 1000}) {
+    Arena a;
+    a.prefs.SetInt(keys::kCarIndex, stored);
+    std::vector<std::string> warnings;
+    Log::Sink old = Log::SetSink([&](LogLevel level, std::string_view m) {
+      if (level != LogLevel::Info) warnings.emplace_back(m);
+    });
+    a.Start();
+    Log::SetSink(std::move(old));
+    ASSERT_TRUE(a.script->currentVhicle) << stored;
+    EXPECT_EQ(a.script->currentVhicle->name, "carJeep1Prefab");
+    EXPECT_EQ(a.SpawnOf(a.script->currentVhicle), 0);
+    EXPECT_EQ(a.script->currentVehicleIndex, 0);
+    EXPECT_EQ(warnings.size(), 1u) << stored;
+  }
+}
+
+TEST(mainSceneScript, BotsAreDrawnFromTheArenasListOrFromEveryCarWhenItNamesNone) {
+  struct Case {
+    Json vehicles;
+    std::vector<std::string> allowed;
+  };
+  const Case cases[] = {
+      {Json::array({"carJeep3Prefab"}), {"carJeep3Prefab"}},
+      {Json::array({"carJeep2Prefab", "carJeep5Prefab"}), {"carJeep2Prefab", "carJeep5Prefab"}},
+      {Json::array(), {"carJeep1Prefab", "carJeep2Prefab", "carJeep3Prefab", "carJeep4Prefab", "carJeep5Prefab",
+                       "carJeep6Prefab", "carJeep7Prefab", "carJeep8Prefab"}},
+  };
+  for (const Case& c : cases) {
+    Arena a;
+    a.Load(ArenaDoc(9, 4, c.vehicles).dump());
+    a.script = a.Find("mainSceneObject").GetComponent<mainSceneScript>();
+    a.Frame();
+    ASSERT_EQ(a.script->bots.size(), 4u);
+    for (const Ref<GameObject>& bot : a.script->bots) {
+      ASSERT_TRUE(bot) << c.vehicles.dump();
+      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), bot->name), c.allowed.end()) << bot->name;
+    }
+  }
+}
+
+TEST(mainSceneScript, TheChosenCarOpensTheMissionGroupItsCatalogueEntryNames) {
+  struct Case {
+    int carIndex;
+    const char* open;  // the group switched on, or none
+  };
+  for (Case c : {Case{1, "delivery"}, Case{3, "bus"}, Case{0, nullptr}, Case{6, nullptr}}) {
+    Json doc = ArenaDoc(9);
+    for (const char* group : {"bus", "delivery"})
+      doc["objects"].push_back({{"name", group}, {"active", false},
+                                {"children", {{{"name", std::string(group) + "Job"}, {"tag", "mission"}},
+                                              {{"name", std::string(group) + "Prop"}}}}});
+    for (Json& o : doc["objects"])
+      if (o["name"] == "mainSceneObject") o["components"][0]["missionTypes"] = {"bus", "delivery"};
+    Arena a;
+    a.prefs.SetInt(keys::kCarIndex, c.carIndex);
+    a.Load(doc.dump());
+    a.script = a.Find("mainSceneObject").GetComponent<mainSceneScript>();
+    a.Frame();
+    for (const char* group : {"bus", "delivery"})
+      EXPECT_EQ(a.Find(group).activeSelf(), c.open && std::string(c.open) == group) << c.carIndex << " " << group;
+    ASSERT_EQ(a.script->missions.size(), c.open ? 1u : 0u) << c.carIndex;
+    if (c.open) {
+      EXPECT_EQ(a.script->missions[0]->name, std::string(c.open) + "Job");
+    }
   }
 }
 

@@ -10,7 +10,7 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/ScreenElements.h"
 #include "play/CarControl.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 #include "play/mainSceneScript.h"
 #include "play/playerPlaceScript.h"
 
@@ -302,7 +302,7 @@ TEST(playerPlaceScript, TheSceneScriptsEndMessageGivesWayToTheResultScreen) {
       spawns.push_back("spawn" + std::to_string(i));
     }
     objs.push_back({{"name", "mainSceneObject"},
-                    {"components", {{{"type", "mainSceneScript"}, {"vehicles", {"spawn0"}}, {"playerResps", spawns},
+                    {"components", {{{"type", "mainSceneScript"}, {"vehicles", {"carJeep1Prefab"}}, {"playerResps", spawns},
                                      {"youLoseText", "You lose"}}}}});
     if (withScreen)
       objs.push_back({{"name", "screen"}, {"components", {{{"type", "playerPlaceScript"}, {"followSceneScript", true}}}}});

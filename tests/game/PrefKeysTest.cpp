@@ -1,4 +1,4 @@
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -109,17 +109,8 @@ TEST(PrefKeys, NamesBuiltFromNumbers) {
   struct Case {
     int carIndex;
     const char* openKey;
-    const char* templateName;
-  } cases[] = {
-      {0, "car1open", "carJeep1Prefab"},
-      {1, "car2open", "carJeep2Prefab"},
-      {9, "car10open", "carJeep10Prefab"},
-      {99, "car100open", "carJeep100Prefab"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(dw::CarOpenKey(c.carIndex), c.openKey);
-    EXPECT_EQ(dw::CarTemplateName(c.carIndex), c.templateName);
-  }
+  } cases[] = {{0, "car1open"}, {1, "car2open"}, {9, "car10open"}, {99, "car100open"}};
+  for (const auto& c : cases) EXPECT_EQ(dw::CarOpenKey(c.carIndex), c.openKey);
   const std::pair<int, const char*> money[] = {
       {0, "0$"}, {150, "150$"}, {-20, "-20$"}, {1234567, "1234567$"}, {INT_MIN, "-2147483648$"}};
   for (const auto& [amount, text] : money) EXPECT_EQ(dw::MoneyText(amount), text);

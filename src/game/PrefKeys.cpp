@@ -1,4 +1,4 @@
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,8 +39,6 @@ int PayCrossPromotionBonus(Prefs& prefs) {
 }
 
 std::string CarOpenKey(int carIndex) { return "car" + std::to_string(carIndex + 1) + "open"; }
-
-std::string CarTemplateName(int carIndex) { return "carJeep" + std::to_string(carIndex + 1) + "Prefab"; }
 
 std::string MoneyText(int amount) { return std::to_string(amount) + "$"; }
 

@@ -27,6 +27,8 @@ inline constexpr std::string_view kAdcount = "adcount";            // int, 0
 inline constexpr std::string_view kCargoLicense = "CargoLicense";  // int, 0: 1 = owned
 inline constexpr std::string_view kBusLicense = "BusLicense";      // int, 0: 1 = owned
 inline constexpr std::string_view kEmergencyLicense = "EmergencyLicense";  // int, 0: 1 = owned
+// Every driving licence the shop sells and a car may need.
+inline constexpr std::string_view kLicences[] = {kCargoLicense, kBusLicense, kEmergencyLicense};
 inline constexpr std::string_view kLocationIndex = "locationIndex";  // int, absent = load nothing
 inline constexpr std::string_view kDivision = "division";          // string, ""
 inline constexpr std::string_view kPlayerScore = "playerScore";    // int, 0
@@ -55,8 +57,6 @@ int PayCrossPromotionBonus(Prefs& prefs);
 
 // "car" + (carIndex + 1) + "open": 1 once the car is bought.
 std::string CarOpenKey(int carIndex);
-// "carJeep" + (carIndex + 1) + "Prefab": the car's object template.
-std::string CarTemplateName(int carIndex);
 // The amount followed by "$", e.g. "150$", "-20$".
 std::string MoneyText(int amount);
 
