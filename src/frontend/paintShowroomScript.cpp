@@ -10,7 +10,7 @@
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scenes/SceneManager.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace dw {
 
