@@ -173,6 +173,7 @@ std::string SetupWorld(World& world, const AppOptions& o) {
   }
   auto& scenes = world.service<SceneManager>();
   try {
+    world.service<DataFiles>().CheckShared();
     std::string first = o.scene;
     if (first.empty()) {
       const auto& build = scenes.buildList();

@@ -2,6 +2,7 @@
 // Where the game's data lives and the tables every loader shares: the per-language texts
 // (data/texts/*.json, each key an array of strings in language order) and the layer names
 // (data/layers.json).
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,9 @@ class DataFiles {
   // The bytes of a regular file of at most kMaxFileBytes; throws DataError naming it otherwise
   // (a device such as /dev/zero would be read until memory ran out).
   static std::string ReadText(const std::filesystem::path& p, const std::string& displayName);
+  // Ten times the deepest file the game ships, and room for the deepest object nesting the
+  // scene loader allows (two levels of JSON per object).
+  static constexpr size_t kMaxJsonDepth = 128;
   // Some 400 times the largest scene the game ships.
   static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
   static Json ParseJson(const std::string& text, const std::string& displayName);
@@ -49,17 +53,28 @@ class DataFiles {
   // Layer index by name, -1 if unknown; names come from data/layers.json "layers".
   int LayerIndex(const std::string& name);
   const std::vector<std::string>& LayerNames();
+  // Bit b of entry a: layers a and b meet, from data/layers.json "collisions" (a layer listed
+  // there meets only the layers in its list; both sides must allow a pair).
+  const std::array<uint32_t, 32>& LayerMeets();
+  // Reads every file the whole game shares (the layers), so a fault in one is refused once at
+  // start, with its line, rather than from inside whichever system first asks.
+  void CheckShared();
 
  private:
   std::filesystem::path Find(const char* folder, const std::string& file) const;
   void LoadTexts();
   void LoadLayers();
+  static std::array<uint32_t, 32> ReadCollisions(const Json& collisions, const std::vector<std::string>& names,
+                                                 const std::string& file);
   std::filesystem::path root_;
   // How messages name the root: "data" for the game's own folder, else the folder as given.
   std::filesystem::path rootName_ = "data";
   std::vector<std::filesystem::path> overlays_;
   bool textsLoaded_ = false;
   bool layersLoaded_ = false;
+  // A layers file that failed stays failed: every later reader gets the same error, never defaults.
+  std::string layersError_;
+  std::array<uint32_t, 32> layerMeets_{};
   std::unordered_map<std::string, std::vector<std::string>> texts_;
   std::vector<std::string> layers_;
   std::unordered_map<std::string, Json> templates_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/DataFiles.h"
 
@@ -14,10 +15,7 @@ std::string DescribeJson(const Json& j) {
     case Json::value_t::null: return "null";
     case Json::value_t::object: return "an object";
     case Json::value_t::array: return "an array of " + std::to_string(j.size());
-    case Json::value_t::string: {
-      std::string s = j.dump();
-      return s.size() > 40 ? s.substr(0, 37) + "...\"" : s;
-    }
+    case Json::value_t::string: return "\"" + ClipForMessage(j.get_ref<const std::string&>(), 40) + "\"";
     default: return j.dump();
   }
 }
@@ -57,12 +55,19 @@ void FieldCodec<int>::Read(const Json& j, int& v, LoadContext& ctx, const std::s
 
 void FieldCodec<double>::Read(const Json& j, double& v, LoadContext& ctx, const std::string& p) {
   if (!j.is_number()) ctx.Fail(p, "expected a number, got " + DescribeJson(j));
-  v = j.get<double>();
+  // The parser turns 1e999 into infinity without a word.
+  const double d = j.get<double>();
+  if (!std::isfinite(d)) ctx.Fail(p, "expected a finite number, got " + DescribeJson(j));
+  v = d;
 }
 
 void FieldCodec<float>::Read(const Json& j, float& v, LoadContext& ctx, const std::string& p) {
-  if (!j.is_number()) ctx.Fail(p, "expected a number, got " + DescribeJson(j));
-  v = j.get<float>();
+  double d = 0;
+  FieldCodec<double>::Read(j, d, ctx, p);
+  // Past the float range a value would silently become infinity.
+  if (std::fabs(d) > std::numeric_limits<float>::max())
+    ctx.Fail(p, "expected a number within the float range (about 3.4e38), got " + DescribeJson(j));
+  v = static_cast<float>(d);
 }
 
 void FieldCodec<bool>::Read(const Json& j, bool& v, LoadContext& ctx, const std::string& p) {
@@ -79,10 +84,7 @@ namespace {
 void ReadFloats(const Json& j, float* out, size_t minN, size_t maxN, LoadContext& ctx, const std::string& p,
                 const char* what) {
   if (!j.is_array() || j.size() < minN || j.size() > maxN) ctx.Fail(p, std::string("expected ") + what + ", got " + DescribeJson(j));
-  for (size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number()) ctx.Fail(p + "/" + std::to_string(i), "expected a number, got " + DescribeJson(j[i]));
-    out[i] = j[i].get<float>();
-  }
+  for (size_t i = 0; i < j.size(); ++i) FieldCodec<float>::Read(j[i], out[i], ctx, p + "/" + std::to_string(i));
 }
 }  // namespace
 
@@ -139,7 +141,7 @@ void FieldCodec<LangText>::Read(const Json& j, LangText& v, LoadContext& ctx, co
   if (j.is_object() && j.size() == 1 && j.contains("text") && j["text"].is_string()) {
     std::string key = j["text"].get<std::string>();
     const auto* t = ctx.world.service<DataFiles>().Text(key);
-    if (!t) ctx.Fail(p + "/text", "no text \"" + key + "\" in data/texts");
+    if (!t) ctx.Fail(p + "/text", "no text \"" + ClipForMessage(key) + "\" in data/texts");
     v.values = *t;
     return;
   }
@@ -162,7 +164,7 @@ void FieldCodec<TemplateRef>::Read(const Json& j, TemplateRef& v, LoadContext& c
   if (!j.is_string()) ctx.Fail(p, "expected a template name, got " + DescribeJson(j));
   v.name = j.get<std::string>();
   if (!v.name.empty() && !ctx.world.service<DataFiles>().TemplateExists(v.name))
-    ctx.Fail(p, "no template \"" + v.name + "\" in data/templates");
+    ctx.Fail(p, "no template \"" + ClipForMessage(v.name) + "\" in data/templates");
 }
 
 void ReadObjectRef(const Json& j, LoadContext& ctx, const std::string& p, std::function<void(GameObject&)> bind) {
@@ -172,7 +174,7 @@ void ReadObjectRef(const Json& j, LoadContext& ctx, const std::string& p, std::f
   GameObject* self = ctx.owner;
   ctx.deferred.push_back([bind = std::move(bind), ref, self, &ctx, p] {
     GameObject* go = ctx.Resolve(ref, self);
-    if (!go) ctx.Fail(p, "no object \"" + ref + "\" in this file");
+    if (!go) ctx.Fail(p, "no object \"" + ClipForMessage(ref) + "\" in this file");
     bind(*go);
   });
 }

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
@@ -49,8 +50,11 @@ class World;
 // A load that stops: what() is one line, "file: /json/pointer: what was expected".
 class DataError : public std::runtime_error {
  public:
+  // The pointer and the message are cut to a line's length: a key or value of 100 KB in a data
+  // file must not make a 100 KB message.
   DataError(const std::string& file, const std::string& pointer, const std::string& msg)
-      : std::runtime_error(file + ": " + (pointer.empty() ? std::string("/") : pointer) + ": " + msg) {}
+      : std::runtime_error(file + ": " + (pointer.empty() ? std::string("/") : ClipForMessage(pointer, 200)) + ": " +
+                           ClipForMessage(msg, 400)) {}
   explicit DataError(const std::string& line) : std::runtime_error(line) {}
 };
 

@@ -1,5 +1,8 @@
 #include "platform/data/SceneLoader.h"
 
+#include <algorithm>
+
+#include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/DataFiles.h"
 #include "platform/data/FieldCodecs.h"
@@ -8,10 +11,21 @@ namespace dw {
 
 namespace {
 
-GameObject& BuildObject(LoadContext& ctx, const Json& j, const std::string& ptr, Transform* parent,
-                        std::vector<GameObject*>* createdRoots);
+// How deep objects may nest, counting the objects of templates inside templates: eight times
+// the deepest the game ships. Deeper data is an error, not a stack overflow.
+constexpr size_t kMaxObjectDepth = 32;
 
-std::vector<GameObject*> BuildFile(World& world, const Json& doc, const std::string& file, Transform* parent) {
+// The templates being built around the current object, outermost first, and the object depth.
+struct Nesting {
+  std::vector<std::string> templates;
+  size_t depth = 0;
+};
+
+GameObject& BuildObject(LoadContext& ctx, const Json& j, const std::string& ptr, Transform* parent,
+                        std::vector<GameObject*>* createdRoots, Nesting& nesting);
+
+std::vector<GameObject*> BuildFile(World& world, const Json& doc, const std::string& file, Transform* parent,
+                                   Nesting& nesting) {
   LoadContext ctx{world, file, {}, {}, nullptr, {}};
   if (!doc.is_object()) ctx.Fail("", "expected an object with \"objects\", got " + DescribeJson(doc));
   for (auto it = doc.begin(); it != doc.end(); ++it)
@@ -21,7 +35,7 @@ std::vector<GameObject*> BuildFile(World& world, const Json& doc, const std::str
   std::vector<GameObject*> created;
   try {
     for (size_t i = 0; i < objs.size(); ++i) {
-      GameObject& g = BuildObject(ctx, objs[i], "/objects/" + std::to_string(i), parent, &created);
+      GameObject& g = BuildObject(ctx, objs[i], "/objects/" + std::to_string(i), parent, &created, nesting);
       ctx.roots.push_back(&g);
     }
     // By index: a resolution may queue further checks.
@@ -47,16 +61,34 @@ void ReadLayer(LoadContext& ctx, const Json& v, GameObject& g, const std::string
 }
 
 GameObject& BuildObject(LoadContext& ctx, const Json& j, const std::string& ptr, Transform* parent,
-                        std::vector<GameObject*>* createdRoots) {
+                        std::vector<GameObject*>* createdRoots, Nesting& nesting) {
   if (!j.is_object()) ctx.Fail(ptr, "expected an object, got " + DescribeJson(j));
+  if (nesting.depth >= kMaxObjectDepth)
+    ctx.Fail(ptr, "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels (templates included)");
+  struct Deeper {
+    size_t& depth;
+    explicit Deeper(size_t& d) : depth(d) { ++depth; }
+    ~Deeper() { --depth; }
+  } deeper(nesting.depth);
   GameObject* g = nullptr;
   if (j.contains("template")) {
     const Json& t = j["template"];
     if (!t.is_string()) ctx.Fail(ptr + "/template", "expected a template name, got " + DescribeJson(t));
     auto& files = ctx.world.service<DataFiles>();
     std::string name = t.get<std::string>();
-    if (!files.TemplateExists(name)) ctx.Fail(ptr + "/template", "no template \"" + name + "\" in data/templates");
-    auto roots = BuildFile(ctx.world, files.TemplateJson(name), files.DisplayName(files.TemplatePath(name)), parent);
+    if (!files.TemplateExists(name))
+      ctx.Fail(ptr + "/template", "no template \"" + ClipForMessage(name) + "\" in data/templates");
+    // A template that holds itself, directly or through others, would be built forever.
+    if (std::find(nesting.templates.begin(), nesting.templates.end(), name) != nesting.templates.end()) {
+      std::string chain;
+      for (const std::string& n : nesting.templates) chain += n + " -> ";
+      ctx.Fail(ptr + "/template", "templates hold each other in a loop: " + chain + name);
+    }
+    // Not restored when the build throws: a failed build is over, and its Nesting with it.
+    nesting.templates.push_back(name);
+    auto roots =
+        BuildFile(ctx.world, files.TemplateJson(name), files.DisplayName(files.TemplatePath(name)), parent, nesting);
+    nesting.templates.pop_back();
     if (roots.size() != 1) {
       for (GameObject* r : roots) ctx.world.DestroyImmediate(*r);
       ctx.Fail(ptr + "/template", "template \"" + name + "\" must hold exactly one root object");
@@ -107,14 +139,15 @@ GameObject& BuildObject(LoadContext& ctx, const Json& j, const std::string& ptr,
           ctx.Fail(cp, "expected a component with a \"type\", got " + DescribeJson(c));
         std::string type = c["type"].get<std::string>();
         const ComponentType* ct = TypeRegistry::Get().Find(type);
-        if (!ct) ctx.Fail(cp + "/type", "unknown component type \"" + type + "\"");
+        if (!ct) ctx.Fail(cp + "/type", "unknown component type \"" + ClipForMessage(type) + "\"");
         Behaviour& b = g->AddComponent(ct->make());
         ctx.owner = g;
         ReadComponentFields(*ct, b, c, ctx, cp);
       }
     } else if (key == "children") {
       if (!v.is_array()) ctx.Fail(p, "expected an array of objects, got " + DescribeJson(v));
-      for (size_t i = 0; i < v.size(); ++i) BuildObject(ctx, v[i], p + "/" + std::to_string(i), &g->transform(), nullptr);
+      for (size_t i = 0; i < v.size(); ++i)
+        BuildObject(ctx, v[i], p + "/" + std::to_string(i), &g->transform(), nullptr, nesting);
     } else {
       ctx.Fail(p, "unknown field of an object");
     }
@@ -125,7 +158,8 @@ GameObject& BuildObject(LoadContext& ctx, const Json& j, const std::string& ptr,
 }  // namespace
 
 std::vector<GameObject*> SceneLoader::Build(World& world, const Json& doc, const std::string& file, Transform* parent) {
-  return BuildFile(world, doc, file, parent);
+  Nesting nesting;
+  return BuildFile(world, doc, file, parent, nesting);
 }
 
 }  // namespace dw

@@ -15,7 +15,11 @@ Physics& Collider::physics() const { return world().service<Physics>(); }
 
 void Collider::OnEnable() { physics().Add(*this); }
 
-void Collider::OnDisable() { physics().Remove(*this); }
+// Leaving never makes a physics world: one that was never made holds nothing to remove, and
+// making it now (while a failed load or the world's end tears objects down) could throw.
+void Collider::OnDisable() {
+  if (Physics* p = world().findService<Physics>()) p->Remove(*this);
+}
 
 void Collider::SetTrigger(bool on) {
   if (isTrigger_ == on) return;

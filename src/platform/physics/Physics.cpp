@@ -111,38 +111,10 @@ Impl::~Impl() {
 }
 
 void Impl::LoadLayers() {
-  std::fill(std::begin(meets), std::end(meets), ~0u);
   DataFiles& files = world.service<DataFiles>();
   layerNames = files.LayerNames();
-  std::filesystem::path p = files.root() / "layers.json";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(p, ec)) return;
-  Json j = files.ReadJson(p);
-  if (!j.is_object() || !j.contains("collisions")) return;
-  const Json& m = j["collisions"];
-  const std::string file = files.DisplayName(p);
-  if (!m.is_object()) throw DataError(file, "/collisions", "expected an object of layer lists, got " + DescribeJson(m));
-  auto index = [&](const std::string& name, const std::string& ptr) {
-    for (size_t i = 0; i < layerNames.size(); ++i)
-      if (!name.empty() && layerNames[i] == name) return static_cast<int>(i);
-    throw DataError(file, ptr, "unknown layer \"" + name + "\" (not in /layers)");
-  };
-  uint32_t allowed[32];
-  std::fill(std::begin(allowed), std::end(allowed), ~0u);
-  for (auto it = m.begin(); it != m.end(); ++it) {
-    const std::string ptr = "/collisions/" + it.key();
-    int a = index(it.key(), ptr);
-    if (!it.value().is_array()) throw DataError(file, ptr, "expected an array of layer names, got " + DescribeJson(it.value()));
-    allowed[a] = 0;
-    for (size_t i = 0; i < it.value().size(); ++i) {
-      const Json& n = it.value()[i];
-      if (!n.is_string()) throw DataError(file, ptr + "/" + std::to_string(i), "expected a layer name, got " + DescribeJson(n));
-      allowed[a] |= 1u << index(n.get<std::string>(), ptr + "/" + std::to_string(i));
-    }
-  }
-  for (int a = 0; a < 32; ++a)
-    for (int b = 0; b < 32; ++b)
-      if (!((allowed[a] >> b) & 1u) || !((allowed[b] >> a) & 1u)) meets[a] &= ~(1u << b);
+  const auto& m = files.LayerMeets();
+  std::copy(m.begin(), m.end(), std::begin(meets));
 }
 
 int Impl::LayerOf(const GameObject& go) { return std::clamp(go.layer, 0, 31); }

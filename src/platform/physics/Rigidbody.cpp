@@ -15,7 +15,11 @@ Physics& Rigidbody::physics() const { return world().service<Physics>(); }
 
 void Rigidbody::OnEnable() { physics().Add(*this); }
 
-void Rigidbody::OnDisable() { physics().Remove(*this); }
+// Leaving never makes a physics world: one that was never made holds nothing to remove, and
+// making it now (while a failed load or the world's end tears objects down) could throw.
+void Rigidbody::OnDisable() {
+  if (Physics* p = world().findService<Physics>()) p->Remove(*this);
+}
 
 void Rigidbody::SetMass(float kg) {
   mass_ = kg;

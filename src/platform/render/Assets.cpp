@@ -240,6 +240,8 @@ auto Guard(LoadContext& ctx, const std::string& p, F f) {
     return f();
   } catch (const DataError& e) {
     // An asset file's own error already names that file; add where the scene asked for it.
+    // An asset written inline in the scene already names the scene and the place.
+    if (std::string_view(e.what()).starts_with(ctx.file + ": ")) throw;
     ctx.Fail(p, e.what());
   }
 }

@@ -117,9 +117,17 @@ TEST(SceneLoader, ReadsEveryFieldKindAndResolvesReferences) {
   EXPECT_EQ(target->lastArg, 3);
 }
 
+// A scene of `levels` objects, each the only child of the one before.
+std::string Nested(int levels) {
+  std::string json = "{\"objects\": [";
+  for (int i = 0; i < levels; ++i) json += std::string(i ? ", \"children\": [" : "") + "{\"name\": \"n" + std::to_string(i) + "\"";
+  for (int i = 0; i < levels; ++i) json += i + 1 < levels ? "}]" : "}";
+  return json + "]}";
+}
+
 TEST(SceneLoader, EveryBadInputStopsTheLoadWithOneLineNamingTheSpot) {
   struct Case {
-    const char* json;
+    std::string json;
     const char* message;
   };
   const Case cases[] = {
@@ -154,6 +162,21 @@ TEST(SceneLoader, EveryBadInputStopsTheLoadWithOneLineNamingTheSpot) {
       {R"({"objects": [{"template": "noSuchCar"}]})", R"(/objects/0/template: no template "noSuchCar" in data/templates)"},
       {R"({"objects": {}})", "/objects: expected an array of objects"},
       {"{\"objects\": [\n  {\"name\": }\n]}", R"(scene "test": line 2, column 12: not valid JSON)"},
+      {R"({"objects": [{"components": [{"type": "FieldSampler", "speed": 1e39}]}]})",
+       "/objects/0/components/0/speed: expected a number within the float range"},
+      {R"({"objects": [{"components": [{"type": "FieldSampler", "speed": 1e999}]}]})",
+       R"(scene "test": not valid JSON (number overflow parsing '1e999'))"},
+      {R"({"objects": [{"position": [0, -4e38, 0]}]})", "/objects/0/position/1: expected a number within the float range"},
+      {R"({"objects": [{"components": [{"type": "FieldSampler", "tint": ["1", "0", "0"]}]}]})",
+       R"(/objects/0/components/0/tint/0: expected a number, got "1")"},
+      {R"({"objects": [{"template": "selfLoop"}]})",
+       "/objects/0/children/0/children/0/template: templates hold each other in a loop: selfLoop -> selfLoop"},
+      {R"({"objects": [{"name": "outer", "children": [{"template": "loopA"}]}]})",
+       "/objects/0/children/0/template: templates hold each other in a loop: loopA -> loopB -> loopA"},
+      {Nested(33), "objects nested deeper than 32 levels"},
+      // The 129th bracket: three before the tag, then the tag's 126th.
+      {"{\"objects\": [{\"name\": \"deep\", \"tag\": " + std::string(130, '[') + std::string(130, ']') + "}]}",
+       R"(scene "test": line 1, column 163: nested deeper than 128 arrays and objects)"},
   };
   for (const Case& c : cases) {
     TestWorld t;
@@ -166,6 +189,35 @@ TEST(SceneLoader, EveryBadInputStopsTheLoadWithOneLineNamingTheSpot) {
     }
     EXPECT_TRUE(t.world.objects().empty()) << "nothing is left behind by " << c.json;
   }
+}
+
+// The limits hold at the limit itself, and a value of 100 KB makes a message of a line.
+TEST(SceneLoader, LimitsAreAtTheirEdgesAndLongValuesAreCutInMessages) {
+  TestWorld t;
+  EXPECT_NO_THROW(t.Load(Nested(32)));
+  EXPECT_NE(t.world.Find("n31"), nullptr);
+  try {
+    t.Load("{\"objects\": [{\"components\": [{\"type\": \"FieldSampler\", \"numbers\": " + std::string(123, '[') +
+           std::string(123, ']') + "}]}]}");
+  } catch (const DataError& e) {
+    // 128 levels of JSON parse; the field itself then refuses arrays where it wants numbers.
+    EXPECT_NE(std::string(e.what()).find("/numbers/0: expected an integer"), std::string::npos) << e.what();
+  }
+  const std::string huge(100000, 'q');
+  for (const std::string& json : {R"({"objects": [{"components": [{"type": ")" + huge + R"("}]}]})",
+                                   R"({"objects": [{")" + huge + R"(": 1}]})",
+                                   R"({"objects": [{"components": [{"type": "FieldSampler", "label": 5, "car": ")" + huge + R"("}]}]})"}) {
+    try {
+      t.Load(json);
+      ADD_FAILURE() << "loaded";
+    } catch (const DataError& e) {
+      EXPECT_LT(std::string(e.what()).size(), 700u) << std::string(e.what()).substr(0, 300);
+      EXPECT_NE(std::string(e.what()).find(" bytes)"), std::string::npos) << std::string(e.what()).substr(0, 300);
+    }
+  }
+  EXPECT_EQ(ClipForMessage("short"), "short");
+  // Cut before a UTF-8 sequence, never inside it: byte 80 starts a two-byte letter.
+  EXPECT_EQ(ClipForMessage(std::string(79, 'a') + "\xc3\xbc" + "tail"), std::string(79, 'a') + "... (85 bytes)");
 }
 
 TEST(SceneLoader, ABadSceneLeavesTheRunningOneUntouched) {
