@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestWorld.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -179,6 +180,75 @@ TEST(CarDamageCharp, NodeTurnsAtMostOneStepPerImpactAndOnlyInsideItsRadius) {
   far.dmg->OnCollisionEnter(far.Hit({0, 0, 30}, {{0.8f, 0, 0}}));
   EXPECT_GT(far.node->localPosition().Magnitude(), 0.0f);
   EXPECT_EQ(far.node->localRotation(), Quat::Identity());
+}
+
+// Shots leave no dent: a hit from a collider tagged "bullet" or "rocket" changes nothing, while
+// the same hit from anything else dents the body and shifts the node.
+TEST(CarDamageCharp, BulletsAndRocketsLeaveNoDent) {
+  struct Case {
+    const char* tag;
+    bool dents;
+  };
+  for (Case c : {Case{"bullet", false}, Case{"rocket", false}, Case{"Untagged", true}, Case{"Player", true}}) {
+    DentRig r;
+    GameObject& shot = r.world.CreateObject("other");
+    shot.tag = c.tag;
+    Collision hit = r.Hit({0, 0, 30}, {{0, 0, 0}});
+    hit.collider = &shot.AddComponent<BoxCollider>();
+    r.dmg->OnCollisionEnter(hit);
+    EXPECT_EQ(r.MaxShift() > 0, c.dents) << c.tag;
+    EXPECT_EQ(r.node->localPosition().Magnitude() > 0, c.dents) << c.tag;
+  }
+}
+
+// A node answers one contact per impact, the first in the list that reaches it; a contact that
+// does not reach it leaves it free for a later one. The push here is 30 m/s x 0.1 x 0.1 = 0.3 m
+// at the contact, so a node pushed twice would sit at the 0.5 m limit instead.
+TEST(CarDamageCharp, ANodeAnswersOneContactPerImpact) {
+  struct Case {
+    std::vector<Vec3> contacts;
+    float shift;  // m, expected distance the node moves
+    const char* why;
+  };
+  const Case cases[] = {
+      {{{0, 0, 0}}, 0.3f, "one contact on the node"},
+      {{{0, 0, 0}, {0, 0, 0}, {0, 0.1f, 0}}, 0.3f, "three contacts that all reach it: only the first counts"},
+      {{{1.5f, 0, 0}, {0, 0, 0}}, 0.3f, "the first contact is out of reach: the second moves it"},
+      {{{1.5f, 0, 0}}, 0.0f, "no contact reaches it"},
+  };
+  for (const Case& c : cases) {
+    DentRig r;
+    r.dmg->OnCollisionEnter(r.Hit({0, 0, 30}, c.contacts));
+    EXPECT_NEAR(r.node->localPosition().Magnitude(), c.shift, 1e-4f) << c.why;
+  }
+  // The marks clear between impacts: a second impact moves the node again, by 0.1 m times
+  // (1 - 0.1) since the first one left it 0.1 m from the contact.
+  DentRig twice;
+  for (int i = 0; i < 2; ++i) twice.dmg->OnCollisionEnter(twice.Hit({0, 0, 10}, {{0, 0, 0}}));
+  EXPECT_NEAR(twice.node->localPosition().Magnitude(), 0.19f, 1e-4f);
+}
+
+// With random turns far larger than the limit, no angle of a node moves more than
+// maxNodeRotation in one impact; the limit is measured from the angles just before it.
+TEST(CarDamageCharp, ANodeTurnsAtMostMaxNodeRotationPerImpact) {
+  float largest = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    DentRig r;
+    r.world.random().Seed(seed);
+    r.dmg->maxNodeRotationStep = 100;
+    r.dmg->maxNodeRotation = 14;
+    for (int impact = 0; impact < 2; ++impact) {
+      Vec3 before = CarDamageCharp::AnglesToVector(r.node->localEulerAngles());
+      r.dmg->OnCollisionEnter(r.Hit({0, 0, 1.5f}, {{0, 0, 0}}));
+      Vec3 after = CarDamageCharp::AnglesToVector(r.node->localEulerAngles());
+      for (int i = 0; i < 3; ++i) {
+        float turn = std::fabs(Mathf::DeltaAngle(before[i], after[i]));
+        EXPECT_LE(turn, 14.0f + 1e-2f) << "seed " << seed << ", impact " << impact << ", axis " << i;
+        largest = std::max(largest, turn);
+      }
+    }
+  }
+  EXPECT_GT(largest, 13.0f) << "the turns were meant to reach the limit";
 }
 
 TEST(CarDamageCharp, CollisionMeshesDentWithTheCentreOfMassKept) {
