@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestWorld.h"
 #include "platform/physics/Collision.h"
 #include "platform/prefs/Prefs.h"
@@ -98,6 +100,65 @@ TEST(CarControl, ABotsDeathLowersThePlaceOnceAndThePlayersNever) {
   EXPECT_FALSE(bot.GetComponent<CarController>()->canControl);
 }
 
+// A bot steers by where its aim lies in its own frame (height left out) and keeps full
+// throttle unless the aim is exactly abeam.
+TEST(CarControl, ABotSteersAtItsAimAtFullThrottleUnlessTheAimIsAbeam) {
+  struct Case {
+    float yaw;  // degrees, the bot's heading
+    Vec3 aim;   // world position of its target
+    float steer;
+    float gas;
+  };
+  const float s = 3.0f / std::sqrt(109.0f);
+  const Case cases[] = {
+      {0, {3, 0, 10}, s, 1},       // ahead, to the right
+      {0, {-3, 0, -10}, -s, 1},    // behind, to the left: still full throttle
+      {0, {0, 40, 10}, 0, 1},      // straight ahead; the aim's height does not count
+      {0, {10, 0, 0}, 1, 0},       // exactly abeam: no gas
+      {90, {10, 0, -3}, s, 1},     // facing +x, whose right is -z
+  };
+  for (const Case& c : cases) {
+    Derby d;
+    CarControl& bot = d.Car("bot", {});
+    bot.transform().SetEulerAngles({0, c.yaw, 0});
+    CarControl& other = d.Car("other", c.aim);
+    bot.target = {&other.gameObject()};
+    d.Frame();
+    CarController& car = *bot.GetComponent<CarController>();
+    EXPECT_NEAR(car.steerInput, c.steer, 1e-4f) << c.aim.x << "," << c.aim.z << " at yaw " << c.yaw;
+    EXPECT_NEAR(bot.inputSteer, c.steer, 1e-4f) << c.aim.x << "," << c.aim.z << " at yaw " << c.yaw;
+    EXPECT_FLOAT_EQ(car.gasInput, c.gas) << c.aim.x << "," << c.aim.z << " at yaw " << c.yaw;
+    EXPECT_EQ(bot.currentWaypoint, 0) << "an aim 10 m away is not reached";
+  }
+}
+
+// Out of derby mode a car follows its list in order, moving on within 1 m of each entry and
+// counting a lap when it wraps round; the player's car does too, without being steered.
+TEST(CarControl, WaypointModeFollowsTheListInOrderAndCountsLaps) {
+  for (bool human : {false, true}) {
+    Derby d;
+    CarControl& car = d.Car("car", {}, human);
+    car.randomTargets = false;
+    std::vector<GameObject*> wps;
+    for (Vec3 p : {Vec3{0, 0, 20}, Vec3{20, 0, 20}, Vec3{20, 0, 0}}) {
+      GameObject& w = d.world.CreateObject("wp");
+      w.transform().SetPosition(p);
+      wps.push_back(&w);
+      car.target.emplace_back(&w);
+    }
+    const int lapsBefore = d.world.service<CarControl::Shared>().lap;
+    d.Frame();
+    EXPECT_EQ(car.currentWaypoint, 0) << "20 m from the first entry";
+    if (!human) EXPECT_NEAR(car.GetComponent<CarController>()->steerInput, 0, 1e-5f);
+    for (int i = 0; i < 3; ++i) {
+      car.transform().SetPosition(wps[static_cast<size_t>(i)]->transform().position() + Vec3{0.5f, 3, 0});
+      d.Frame();
+      EXPECT_EQ(car.currentWaypoint, (i + 1) % 3) << "at entry " << i << (human ? " (player)" : "");
+    }
+    EXPECT_EQ(d.world.service<CarControl::Shared>().lap, lapsBefore + 1);
+  }
+}
+
 TEST(CarControl, ReachedAimRedrawsAtMostEightTimesThenDrivesAtADeadCar) {
   Derby d;
   CarControl& bot = d.Car("bot", {});
@@ -151,6 +212,7 @@ TEST(CarControl, AStandingBotBacksOffAfterThreeSecondsForThreeSeconds) {
 
 TEST(CarControl, BillboardFollowsHitPointsAndTurnsYellowThenRed) {
   Derby d;
+  d.world.CreateObject("Camera");  // found by name when the car is made
   CarControl& bot = d.Car("bot", {5, 0, 5});
   GameObject& bar = d.world.CreateObject("bot1health");
   bar.AddComponent<MeshFilter>();
@@ -170,6 +232,13 @@ TEST(CarControl, BillboardFollowsHitPointsAndTurnsYellowThenRed) {
     EXPECT_EQ(r.material()->color(), c.colour) << c.hp << " (no colour is ever set back)";
   }
   EXPECT_NEAR(bar.transform().position().y, 1.0f, 1e-5);
+  // It turns to the scene's camera wherever that is.
+  for (Vec3 cam : {Vec3{5, 3, -20}, Vec3{-30, 10, 5}}) {
+    d.Find("Camera").transform().SetPosition(cam);
+    d.Frame();
+    Vec3 toCamera = (cam - bar.transform().position()).Normalized();
+    EXPECT_GT(Vec3::Dot(bar.transform().forward(), toCamera), 0.9999f) << cam.x << "," << cam.z;
+  }
   bot.hitPoints = -10;
   d.Simulate(0.1f);
   EXPECT_NEAR(bar.transform().localScale().x, -0.001f, 1e-6) << "a dead bot's bar points the other way";
