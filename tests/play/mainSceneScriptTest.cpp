@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "TestWorld.h"
 #include "platform/ads/Ads.h"
 #include "platform/core/Application.h"
@@ -287,6 +289,98 @@ TEST(mainSceneScript, RewardMessageHidesJustOverTwoSecondsAfterItShows) {
   while (msg.activeSelf() && a.world.time().time < shownAt + 5) a.Frame();
   EXPECT_GT(a.world.time().time, shownAt + 2.0);
   EXPECT_LT(a.world.time().time, shownAt + 2.05);
+}
+
+// Each bot starts aimed at a random entry of its five-entry list: over many seeds every entry
+// is drawn, and nothing outside the list.
+TEST(mainSceneScript, EachBotStartsAimedAtARandomEntryOfItsList) {
+  std::set<int> drawn;
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    Arena a;
+    a.world.random().Seed(seed);
+    a.Start();
+    for (auto& b : a.script->bots) {
+      int w = b->GetComponent<CarControl>()->currentWaypoint;
+      EXPECT_GE(w, 0);
+      EXPECT_LT(w, 5);
+      drawn.insert(w);
+    }
+  }
+  EXPECT_EQ(drawn, (std::set<int>{0, 1, 2, 3, 4}));
+}
+
+// The minimap hangs 100 m over the player's car looking straight down and turns with it; the
+// compass points at the mission's target.
+TEST(mainSceneScript, TheMinimapTurnsWithTheCarAndTheCompassPointsAtTheTarget) {
+  for (float yaw : {0.0f, 30.0f, 200.0f}) {
+    Arena a;
+    a.Start();
+    Transform& car = a.script->currentVhicle->transform();
+    car.SetPosition({12, 1, -7});
+    car.SetEulerAngles({0, yaw, 0});
+    a.Frame();
+    Transform& map = a.Find("minimap").transform();
+    EXPECT_LT(Vec3::Distance(map.position(), Vec3{12, 101, -7}), 1e-3f) << yaw;
+    EXPECT_LT(Vec3::Distance(map.forward(), Vec3::Down()), 1e-4f) << yaw;
+    // Turned about the vertical by 180 degrees less the car's heading.
+    const Vec3 up = map.rotation() * Vec3::Up(), want = Quat::Euler(90, 0, 180 - yaw) * Vec3::Up();
+    EXPECT_LT(Vec3::Distance(up, want), 1e-4f) << yaw;
+  }
+  Arena a;
+  a.Start();
+  Transform& compas = a.Find("compas").transform();
+  compas.SetPosition({1, 2, 3});
+  a.script->isInProgress = true;
+  for (const char* spot : {"spawn3", "spawn6"}) {
+    a.script->compasTarget = &a.Find(spot);
+    a.Frame();
+    Vec3 want = (a.Find(spot).transform().position() - compas.position()).Normalized();
+    EXPECT_GT(Vec3::Dot(compas.forward(), want), 0.9999f) << spot;
+  }
+}
+
+// The chosen car's mission group is switched on and its active objects tagged "mission" are
+// collected, the group itself first, then its descendants in hierarchy order.
+TEST(mainSceneScript, TheChosenCarsMissionGroupIsSwitchedOnAndItsMissionsCollected) {
+  auto scene = [](bool withGroups) {
+    Json doc = Json::parse(ArenaJson(9));
+    if (!withGroups) return doc.dump();
+    auto mission = [](const char* name, bool active = true) { return Json{{"name", name}, {"tag", "mission"}, {"active", active}}; };
+    Json inner = {{"name", "block"}, {"children", {mission("m2"), {{"name", "plain"}}}}};
+    Json group0 = {{"name", "group0"}, {"tag", "mission"}, {"active", false},
+                   {"children", {mission("m1"), inner, mission("off", false), mission("m3")}}};
+    Json group1 = {{"name", "group1"}, {"active", false}, {"children", {mission("other")}}};
+    doc["objects"].push_back(group0);
+    doc["objects"].push_back(group1);
+    for (Json& o : doc["objects"])
+      if (o["name"] == "mainSceneObject") o["components"][0]["missionTypes"] = {"group0", "group1"};
+    return doc.dump();
+  };
+  struct Case {
+    bool groups;
+    int carIndex;
+    std::vector<std::string> missions;
+    const char* active;  // the group switched on, or none
+  };
+  const Case cases[] = {
+      {true, 0, {"group0", "m1", "m2", "m3"}, "group0"},
+      {true, 1, {"other"}, "group1"},
+      {true, 2, {}, nullptr},  // past the list: no group
+      {false, 0, {}, nullptr},  // no groups in the scene
+  };
+  for (const Case& c : cases) {
+    Arena a;
+    a.prefs.SetInt(keys::kCarIndex, c.carIndex);
+    a.Load(scene(c.groups));
+    a.script = a.Find("mainSceneObject").GetComponent<mainSceneScript>();
+    a.Frame();
+    std::vector<std::string> got;
+    for (auto& m : a.script->missions) got.push_back(m ? m->name : "(gone)");
+    EXPECT_EQ(got, c.missions) << "car " << c.carIndex;
+    if (c.groups)
+      for (const char* g : {"group0", "group1"})
+        EXPECT_EQ(a.Find(g).activeSelf(), c.active && std::string(c.active) == g) << g << ", car " << c.carIndex;
+  }
 }
 
 TEST(mainSceneScript, MoneyAndCompassFollowTheScript) {
