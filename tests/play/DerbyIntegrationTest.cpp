@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "TestWorld.h"
+#include "platform/ads/Ads.h"
+#include "platform/core/Application.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
@@ -154,6 +156,46 @@ TEST(DerbyOnDerbytrack1, HudButtonsDriveAndPause) {
   d.Frame();
   EXPECT_TRUE(d.script->isPaused);
   EXPECT_EQ(d.world.time().timeScale, 0.0f);
+}
+
+// The pause menu on the real arena: Restart reloads derbytrack1 (new cars, full hit points,
+// the clock running), Garage goes to the garage's car choice; each shows an interstitial.
+TEST(DerbyOnDerbytrack1, ThePauseMenusButtonsDoWhatTheySay) {
+  Derby d;
+  auto& app = d.world.service<Application>();
+  auto tapGui = [&](Rect r) {  // a rectangle of the 480 x 320 GUI space
+    Vec2 p{(r.x + r.width / 2) * app.screenWidth / 480.0f, app.screenHeight - (r.y + r.height / 2) * app.screenHeight / 320.0f};
+    d.world.service<Input>().FeedTouchBegin(4, p);
+    d.Frame();
+    d.world.service<Input>().FeedTouchEnd(4, p);
+    d.Frame();
+  };
+  const Ref<GameObject> oldCar = d.script->currentVhicle;
+  oldCar->GetComponent<CarControl>()->hitPoints = 400;
+  const int loads = d.scenes.loadCount();
+  d.script->ButtonPauseClick();
+  d.Frame();
+  ASSERT_EQ(d.world.time().timeScale, 0);
+  tapGui({140, 180, 80, 30});  // Restart
+  d.Frame();
+  EXPECT_EQ(d.scenes.loadCount(), loads + 1) << "Restart loads the scene again";
+  EXPECT_EQ(d.scenes.activeSceneName(), "derbytrack1");
+  EXPECT_FALSE(oldCar) << "the old run's cars are gone";
+  auto* script = d.Find("mainSceneObject").GetComponent<mainSceneScript>();
+  ASSERT_TRUE(script->currentVhicle);
+  EXPECT_EQ(script->currentVhicle->GetComponent<CarControl>()->hitPoints, 1000);
+  EXPECT_FALSE(script->isPaused);
+  EXPECT_EQ(d.world.time().timeScale, 1);
+  EXPECT_EQ(d.world.service<Ads>().interstitialsShown, 1);
+
+  script->ButtonPauseClick();
+  d.Frame();
+  tapGui({260, 180, 80, 30});  // Garage
+  d.Frame();
+  EXPECT_EQ(d.scenes.activeSceneName(), "garage");
+  EXPECT_FALSE(d.Find("mainPanel").activeSelf()) << "the garage opens on its car choice (\"scene\" = 1)";
+  EXPECT_EQ(d.world.time().timeScale, 1);
+  EXPECT_EQ(d.world.service<Ads>().interstitialsShown, 2);
 }
 
 }  // namespace
