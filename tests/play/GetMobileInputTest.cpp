@@ -15,7 +15,7 @@ namespace {
 struct Pedals : test::TestWorld {
   GetMobileInput* in = nullptr;
   CarController* car = nullptr;
-  ScreenTexture *up = nullptr, *down = nullptr, *left = nullptr, *right = nullptr;
+  ScreenTexture *up = nullptr, *down = nullptr, *left = nullptr, *right = nullptr, *hand = nullptr;
   Input& input = world.service<Input>();
 
   explicit Pedals(RuntimePlatform platform = RuntimePlatform::Android) {
@@ -29,6 +29,7 @@ struct Pedals : test::TestWorld {
     down = button("down", {180, -300, 100, 100}); // 660..760
     left = button("left", {-460, -300, 100, 100}); // 20..120
     right = button("right", {-340, -300, 100, 100}); // 140..240
+    hand = button("handbrake", {-50, -300, 100, 100});  // 430..530
     GameObject& g = world.CreateObject("car");
     car = &g.AddComponent<CarController>();
     in = &g.AddComponent<GetMobileInput>();
@@ -36,6 +37,7 @@ struct Pedals : test::TestWorld {
     in->brakeButton = down;
     in->leftButton = left;
     in->rightButton = right;
+    in->handbrakeButton = hand;
     Frame();
   }
   void Touch(int id, TouchPhase phase, Vec2 p) {
@@ -51,6 +53,40 @@ struct Pedals : test::TestWorld {
 };
 
 constexpr Vec2 kOnUp{800, 50}, kOnLeft{50, 50}, kOnRight{200, 50}, kNowhere{480, 400};
+
+// Every driving button, pressed and then let go by a finger lifted on it: what the car gets
+// while it is held and after, and the button's alpha both times.
+TEST(GetMobileInput, EachButtonDrivesItsInputWhileHeldAndLetsGoWhenLifted) {
+  struct Case {
+    const char* name;
+    ScreenTexture* Pedals::*button;
+    Vec2 at;
+    float CarController::*input;
+    float held, after;
+  };
+  const Case cases[] = {
+      {"throttle", &Pedals::up, {830, 70}, &CarController::gasInput, 1, 0},
+      {"brake", &Pedals::down, {710, 70}, &CarController::brakeInput, 1, 0},
+      {"left", &Pedals::left, {70, 70}, &CarController::steerInput, -1, 0},
+      {"right", &Pedals::right, {190, 70}, &CarController::steerInput, 1, 0},
+      {"handbrake", &Pedals::hand, {480, 70}, &CarController::handbrakeInput, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Pedals p;
+    ScreenTexture* b = p.*c.button;
+    p.Touch(0, TouchPhase::Began, c.at);
+    EXPECT_FLOAT_EQ(p.car->*c.input, c.held) << c.name << " pressed";
+    EXPECT_FLOAT_EQ(b->color.a, p.in->alphaButtonDown) << c.name << " pressed";
+    p.Frame();
+    EXPECT_FLOAT_EQ(p.car->*c.input, c.held) << c.name << " held still";
+    p.Touch(0, TouchPhase::Ended, c.at);
+    p.Frame();
+    EXPECT_FLOAT_EQ(p.car->*c.input, c.after) << c.name << " let go";
+    EXPECT_FLOAT_EQ(b->color.a, p.in->alphaButtonReleased) << c.name << " let go";
+    for (float CarController::*other : {&CarController::gasInput, &CarController::brakeInput})
+      if (other != c.input) EXPECT_FLOAT_EQ(p.car->*other, 0) << c.name << " touches only its own input";
+  }
+}
 
 TEST(GetMobileInput, ThrottleLatchesUntilATouchEndsOnIt) {
   Pedals p;
