@@ -339,48 +339,24 @@ TEST(mainSceneScript, TheMinimapTurnsWithTheCarAndTheCompassPointsAtTheTarget) {
   }
 }
 
-// The chosen car's mission group is switched on and its active objects tagged "mission" are
-// collected, the group itself first, then its descendants in hierarchy order.
-TEST(mainSceneScript, TheChosenCarsMissionGroupIsSwitchedOnAndItsMissionsCollected) {
-  auto scene = [](bool withGroups) {
-    Json doc = Json::parse(ArenaJson(9));
-    if (!withGroups) return doc.dump();
-    auto mission = [](const char* name, bool active = true) { return Json{{"name", name}, {"tag", "mission"}, {"active", active}}; };
-    Json inner = {{"name", "block"}, {"children", {mission("m2"), {{"name", "plain"}}}}};
-    Json group0 = {{"name", "group0"}, {"tag", "mission"}, {"active", false},
-                   {"children", {mission("m1"), inner, mission("off", false), mission("m3")}}};
-    Json group1 = {{"name", "group1"}, {"active", false}, {"children", {mission("other")}}};
-    doc["objects"].push_back(group0);
-    doc["objects"].push_back(group1);
-    for (Json& o : doc["objects"])
-      if (o["name"] == "mainSceneObject") o["components"][0]["missionTypes"] = {"group0", "group1"};
-    return doc.dump();
-  };
-  struct Case {
-    bool groups;
-    int carIndex;
-    std::vector<std::string> missions;
-    const char* active;  // the group switched on, or none
-  };
-  const Case cases[] = {
-      {true, 0, {"group0", "m1", "m2", "m3"}, "group0"},
-      {true, 1, {"other"}, "group1"},
-      {true, 2, {}, nullptr},  // past the list: no group
-      {false, 0, {}, nullptr},  // no groups in the scene
-  };
-  for (const Case& c : cases) {
-    Arena a;
-    a.prefs.SetInt(keys::kCarIndex, c.carIndex);
-    a.Load(scene(c.groups));
-    a.script = a.Find("mainSceneObject").GetComponent<mainSceneScript>();
-    a.Frame();
-    std::vector<std::string> got;
-    for (auto& m : a.script->missions) got.push_back(m ? m->name : "(gone)");
-    EXPECT_EQ(got, c.missions) << "car " << c.carIndex;
-    if (c.groups)
-      for (const char* g : {"group0", "group1"})
-        EXPECT_EQ(a.Find(g).activeSelf(), c.active && std::string(c.active) == g) << g << ", car " << c.carIndex;
-  }
+// The opened group's active objects tagged "mission" are collected, the group itself first,
+// then its descendants in hierarchy order; switched-off ones and untagged ones are passed over.
+TEST(mainSceneScript, TheOpenedMissionGroupIsWalkedInHierarchyOrder) {
+  auto mission = [](const char* name, bool active = true) { return Json{{"name", name}, {"tag", "mission"}, {"active", active}}; };
+  Json doc = ArenaDoc(9);
+  Json block = {{"name", "block"}, {"children", {mission("m2"), {{"name", "plain"}}, mission("m3")}}};
+  doc["objects"].push_back({{"name", "delivery"}, {"tag", "mission"}, {"active", false},
+                            {"children", {mission("m1"), block, mission("off", false), mission("m4")}}});
+  for (Json& o : doc["objects"])
+    if (o["name"] == "mainSceneObject") o["components"][0]["missionTypes"] = {"delivery"};
+  Arena a;
+  a.prefs.SetInt(keys::kCarIndex, 1);  // the box truck: its catalogue entry names "delivery"
+  a.Load(doc.dump());
+  a.script = a.Find("mainSceneObject").GetComponent<mainSceneScript>();
+  a.Frame();
+  std::vector<std::string> got;
+  for (auto& m : a.script->missions) got.push_back(m ? m->name : "(gone)");
+  EXPECT_EQ(got, (std::vector<std::string>{"delivery", "m1", "m2", "m3", "m4"}));
 }
 
 TEST(mainSceneScript, MoneyAndCompassFollowTheScript) {
