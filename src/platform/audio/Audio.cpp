@@ -32,7 +32,11 @@ Audio::Audio(World& world, bool openDevice) : world_(world), alive_(std::make_sh
   if (Window* w = world.findService<Window>()) {
     std::shared_ptr<bool> alive = alive_;
     w->AddFocusHook([this, alive](bool focused) {
-      if (*alive) SetPaused(!focused);
+      if (!*alive) return;
+      if (focused)
+        Resume();
+      else
+        Pause();
     });
   }
 }
@@ -176,10 +180,12 @@ void Audio::PlayOneShot(const std::shared_ptr<AudioClip>& clip, const Vec3* posi
   if (ui) uiVoices_.push_back(v);
 }
 
-void Audio::SetPaused(bool p) {
-  if (p == paused_) return;
-  paused_ = p;
-  ApplyPause();
+void Audio::Pause() {
+  if (++pauseHolds_ == 1) ApplyPause();
+}
+
+void Audio::Resume() {
+  if (pauseHolds_ > 0 && --pauseHolds_ == 0) ApplyPause();
 }
 
 void Audio::ApplyPause() {
@@ -205,7 +211,7 @@ void Audio::ApplyPause() {
 
 void Audio::Render() {
   const float dt = world_.time().unscaledDeltaTime;
-  if (const bool g = world_.time().timeScale == 0; g != gamePaused_) {
+  if (const bool g = world_.time().effectiveTimeScale() == 0; g != gamePaused_) {
     gamePaused_ = g;
     ApplyPause();
   }

@@ -4,9 +4,10 @@
 // Windowed runs open the default audio device; headless runs, and machines without a device,
 // are silent: every call is accepted, nothing is heard, and sources still play for as long
 // as their clips last (at their pitch), so game code that waits for a sound to end behaves
-// the same. The window host pauses the mix while the window is out of focus (SetPaused); the
-// world's sounds also hold while the game is paused (time scale 0), all but the interface's
-// own (PlayUiClip), so the pause menu's buttons still click.
+// the same. The whole mix holds while anyone holds a pause (Pause): the window while it is out
+// of focus, a full-screen ad while it shows. The world's sounds also hold while the game is
+// paused (time scale 0), all but the interface's own (PlayUiClip), so the pause menu's
+// buttons still click.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -34,9 +35,12 @@ class Audio : public WorldSystem {
 
   bool silent() const { return device_ == nullptr; }
 
-  // Pauses every playing sound and the playback clocks; false resumes them where they were.
-  void SetPaused(bool paused);
-  bool paused() const { return paused_; }
+  // Pause holds every playing sound and the playback clocks; each Pause is given back by one
+  // Resume, and the last Resume lets them play on where they were. A count, because the
+  // window's focus and an ad can each hold the mix, and neither may end the other's pause.
+  void Pause();
+  void Resume();
+  bool paused() const { return pauseHolds_ > 0; }
   // The game's pause: true while the time scale is 0 (read each frame).
   bool gamePaused() const { return gamePaused_; }
   float volume = 1;  // master gain
@@ -71,12 +75,12 @@ class Audio : public WorldSystem {
   void PlayOneShot(const std::shared_ptr<AudioClip>& clip, const Vec3* position, float volume, bool ui);
   // Pauses or resumes every voice as the focus and the game's pause now ask.
   void ApplyPause();
-  bool HeldVoice(bool ui) const { return paused_ || (gamePaused_ && !ui); }
+  bool HeldVoice(bool ui) const { return paused() || (gamePaused_ && !ui); }
 
   World& world_;
   void* device_ = nullptr;   // ALCdevice
   void* context_ = nullptr;  // ALCcontext
-  bool paused_ = false;
+  int pauseHolds_ = 0;
   bool gamePaused_ = false;
   int oneShots_ = 0;
   std::shared_ptr<bool> alive_;

@@ -304,7 +304,7 @@ void World::Frame(float realDelta) {
   time_.unscaledTime += realDelta;
   for (WorldSystem* s : Systems()) s->PollInput();
 
-  float dt = std::min(realDelta, time_.maximumDeltaTime) * time_.timeScale;
+  float dt = std::min(realDelta, time_.maximumDeltaTime) * time_.effectiveTimeScale();
   double target = clock_ + dt;
   const float step = time_.fixedDeltaTime;
   while (step > 0 && time_.fixedTime + step <= target + 1e-9) {

@@ -19,6 +19,28 @@ void Input::FeedTouchCancel(int id) { events_.push_back({Event::Cancel, id, {}})
 void Input::FeedKey(const std::string& key, bool down) { keyEvents_.emplace_back(key, down); }
 void Input::FeedAxis(const std::string& name, float value) { axes_[name] = Mathf::Clamp(value, -1.0f, 1.0f); }
 
+void Input::SetCaptured(bool captured) {
+  if (captured && !captured_)
+    for (const Touch& t : allTouches_) hiddenFingers_.insert(t.fingerId);
+  captured_ = captured;
+  ApplyCapture();
+}
+
+void Input::ApplyCapture() {
+  touches_.clear();
+  for (const Touch& t : allTouches_) {
+    if (captured_) hiddenFingers_.insert(t.fingerId);
+    if (!hiddenFingers_.count(t.fingerId)) touches_.push_back(t);
+  }
+  std::erase_if(stepTouches_, [&](const Touch& t) { return hiddenFingers_.count(t.fingerId) > 0; });
+  // A hidden finger is seen again once it has lifted: its next touch is a new one.
+  std::erase_if(hiddenFingers_, [&](int id) {
+    auto it = std::find_if(allTouches_.begin(), allTouches_.end(), [&](const Touch& t) { return t.fingerId == id; });
+    return it == allTouches_.end() ||
+           (!captured_ && (it->phase == TouchPhase::Ended || it->phase == TouchPhase::Canceled));
+  });
+}
+
 void Input::Script(long frame, std::function<void(Input&)> action) { script_.emplace(frame, std::move(action)); }
 
 void Input::LoadScript(const Json& s, const std::string& file) {
@@ -127,33 +149,33 @@ void Input::PollInput() {
 
   // A touch that ended or was cancelled last frame is gone now; the rest hold still unless an
   // event below moves them.
-  touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+  allTouches_.erase(std::remove_if(allTouches_.begin(), allTouches_.end(),
                                 [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }),
-                 touches_.end());
-  for (Touch& t : touches_) {
+                 allTouches_.end());
+  for (Touch& t : allTouches_) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};
   }
   std::vector<Event> later;
   for (const Event& e : events_) {
-    auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.id; });
+    auto it = std::find_if(allTouches_.begin(), allTouches_.end(), [&](const Touch& t) { return t.fingerId == e.id; });
     switch (e.kind) {
       case Event::Begin:
-        if (it != touches_.end()) {
+        if (it != allTouches_.end()) {
           later.push_back(e);  // the same finger lifted and landed again within one frame
           break;
         }
-        touches_.push_back({e.id, e.pos, {}, TouchPhase::Began});
+        allTouches_.push_back({e.id, e.pos, {}, TouchPhase::Began});
         break;
       case Event::Move:
-        if (it == touches_.end()) break;
+        if (it == allTouches_.end()) break;
         it->deltaPosition += e.pos - it->position;
         it->position = e.pos;
         if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
         break;
       case Event::End:
       case Event::Cancel:
-        if (it == touches_.end()) break;
+        if (it == allTouches_.end()) break;
         // A touch that began this frame is seen as begun first; its end comes next frame.
         if (it->phase == TouchPhase::Began) {
           later.push_back(e);
@@ -168,6 +190,7 @@ void Input::PollInput() {
     }
   }
   events_ = std::move(later);
+  ApplyCapture();
   QueueForStep();
 
   down_.clear();

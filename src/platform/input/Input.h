@@ -44,15 +44,23 @@ class Input : public WorldSystem {
   // A named axis in [-1, 1]; 0 for an axis nobody has set.
   float GetAxis(const std::string& name) const;
   // Keys by lower-case name: "escape", "m", "c", "f11", "space", "left shift", "up", "a".
-  bool GetKey(const std::string& key) const { return held_.count(key) > 0; }
-  bool GetKeyDown(const std::string& key) const { return down_.count(key) > 0; }
-  bool GetKeyUp(const std::string& key) const { return up_.count(key) > 0; }
+  bool GetKey(const std::string& key) const { return !captured_ && held_.count(key) > 0; }
+  bool GetKeyDown(const std::string& key) const { return !captured_ && down_.count(key) > 0; }
+  bool GetKeyUp(const std::string& key) const { return !captured_ && up_.count(key) > 0; }
   // In g (1 = gravity); x to the right of the screen, y up it, z out of it toward the player.
   Vec3 acceleration() const { return acceleration_; }
   Vec2 mousePosition() const { return mousePosition_; }
   bool mousePresent() const { return mousePresent_; }
   // Set when touches are synthesised from the left mouse button.
   bool simulateMouseWithTouches = true;
+
+  // ---- capture (whatever covers the whole screen: a full-screen ad) ---------------------------
+  // While captured, touches() and the keys read as empty, so nothing under the cover is
+  // pressed. A finger that was down when the capture began, or landed during it, stays hidden
+  // until it lifts: the game never sees half a touch. The coverer reads allTouches().
+  void SetCaptured(bool captured);
+  bool captured() const { return captured_; }
+  const std::vector<Touch>& allTouches() const { return allTouches_; }
 
   // ---- feeding (device backends and scripts, between frames) --------------------------------
   void FeedTouchBegin(int fingerId, Vec2 pos);
@@ -90,10 +98,14 @@ class Input : public WorldSystem {
     Vec2 pos;
   };
   void QueueForStep();
+  void ApplyCapture();
 
   World& world_;
-  std::vector<Touch> touches_;
+  std::vector<Touch> allTouches_;
+  std::vector<Touch> touches_;  // allTouches_ without the captured fingers
   std::vector<Touch> stepTouches_;
+  bool captured_ = false;
+  std::set<int> hiddenFingers_;
   std::vector<Event> events_;
   std::map<std::string, float> axes_;
   std::set<std::string> held_, down_, up_;

@@ -31,8 +31,8 @@ TEST_F(AudioFixture, HeadlessIsSilentAndAcceptsEverything) {
   EXPECT_EQ(audio.oneShotsPlayed(), 1);
   source.PlayOneShot(Clip(0.1f));
   EXPECT_EQ(audio.oneShotsPlayed(), 2);
-  audio.SetPaused(true);
-  audio.SetPaused(false);
+  audio.Pause();
+  audio.Resume();
 }
 
 TEST_F(AudioFixture, SourcesPlayForTheirClipsLengthAtTheirPitch) {
@@ -66,11 +66,22 @@ TEST_F(AudioFixture, SourcesPlayForTheirClipsLengthAtTheirPitch) {
 TEST_F(AudioFixture, PauseHoldsTheClockAndSwitchingOffStops) {
   source.Play();
   t.Simulate(0.3f);
-  audio.SetPaused(true);
+  audio.Pause();
   t.Simulate(2.0f);
   EXPECT_TRUE(source.isPlaying());
   EXPECT_NEAR(source.time(), 0.3f, 0.03f);
-  audio.SetPaused(false);
+  // Two holders (the window's focus, an ad): the mix stays paused until both have let go, and
+  // a Resume nobody asked for does not count against a later Pause.
+  audio.Pause();
+  audio.Resume();
+  t.Simulate(1.0f);
+  EXPECT_NEAR(source.time(), 0.3f, 0.03f);
+  audio.Resume();
+  audio.Resume();
+  EXPECT_FALSE(audio.paused());
+  audio.Pause();
+  EXPECT_TRUE(audio.paused());
+  audio.Resume();
   t.Simulate(0.3f);
   EXPECT_FALSE(source.isPlaying());
 
