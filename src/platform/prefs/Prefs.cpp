@@ -478,4 +478,35 @@ bool Prefs::SetFloat(std::string_view key, float value) { return impl_->Set(key,
 bool Prefs::SetString(std::string_view key, std::string_view value) { return impl_->Set(key, value); }
 bool Prefs::Persistent() const { return impl_->upsert != nullptr; }
 
+bool Prefs::SetInts(std::initializer_list<std::pair<std::string_view, int>> values) {
+  Impl& m = *impl_;
+  if (!m.upsert) {
+    for (const auto& [key, value] : values) m.Set(key, value);
+    return false;
+  }
+  if (sqlite3_exec(m.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::Error("prefs: cannot start a change of several keys in " + m.file.string() + ": " + sqlite3_errmsg(m.db));
+    return false;
+  }
+  std::vector<std::pair<std::string, std::optional<Value>>> before;
+  bool ok = true;
+  for (const auto& [key, value] : values) {
+    auto it = m.cache.find(key);
+    before.emplace_back(std::string(key), it == m.cache.end() ? std::nullopt : std::optional<Value>(it->second));
+    ok = m.Set(key, value) && ok;
+  }
+  if (ok && sqlite3_exec(m.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  if (ok) Log::Error("prefs: cannot commit a change of several keys to " + m.file.string() + ": " + sqlite3_errmsg(m.db));
+  sqlite3_exec(m.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  // What the file did not take, the game must not read back either.
+  for (auto& [key, old] : before) {
+    auto it = m.cache.find(key);
+    if (old)
+      it->second = std::move(*old);
+    else if (it != m.cache.end())
+      m.cache.erase(it);
+  }
+  return false;
+}
+
 }  // namespace dw

@@ -28,6 +28,7 @@
 //
 // Main thread only: nothing is locked.
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ class Prefs {
   bool SetString(std::string_view key, std::string_view value);
   // False when this run's values live in memory only.
   bool Persistent() const;
+  // Several ints in one committed transaction: all of them reach the file or none does (and
+  // then none changes), for changes that must not be half made, such as money paid and the
+  // key that says it was. True when all were committed.
+  bool SetInts(std::initializer_list<std::pair<std::string_view, int>> values);
 
  private:
   struct Impl;

@@ -507,6 +507,30 @@ TEST(Prefs, SetThatDidNotCommitKeepsTheOldValue) {
   EXPECT_EQ(log.lines.size(), 3u);
 }
 
+TEST(Prefs, SeveralIntsCommitTogetherOrNotAtAll) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.db";
+  {
+    dw::Prefs p(file);
+    ASSERT_TRUE(p.SetInt("playerMoney", 100));
+    RawDb other(file);
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
+    LogCapture log;
+    EXPECT_FALSE(p.SetInts({{"playerMoney", 600}, {"otherGame", 1}}));
+    EXPECT_EQ(p.GetInt("playerMoney"), 100) << "neither changes when the file took neither";
+    EXPECT_FALSE(p.HasKey("otherGame"));
+    EXPECT_FALSE(log.lines.empty());
+    ASSERT_TRUE(other.Exec("COMMIT"));
+    EXPECT_TRUE(p.SetInts({{"playerMoney", 600}, {"otherGame", 1}}));
+  }
+  dw::Prefs again(file);
+  EXPECT_EQ(again.GetInt("playerMoney"), 600);
+  EXPECT_EQ(again.GetInt("otherGame"), 1);
+  dw::Prefs memory;
+  EXPECT_FALSE(memory.SetInts({{"a", 1}})) << "a store in memory keeps nothing";
+  EXPECT_EQ(memory.GetInt("a"), 1);
+}
+
 TEST(Prefs, UnusableLocationFallsBackToMemory) {
   TempDir dir;
   WriteBytes(dir.path() / "not-a-folder", "x");
