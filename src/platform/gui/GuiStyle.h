@@ -63,6 +63,19 @@ struct GuiSkin {
   GuiStyle box, button, label, textField, toggle, horizontalSlider, horizontalSliderThumb, scrollView, verticalScrollbarThumb;
   int fontSize = 14;  // GUI units, for styles that give none
   static GuiSkin Default();
+  // Scene data gives a skin as an object of the styles it changes, over whatever the field held.
+  static void Reflect(auto& t) {
+    t.field("box", &GuiSkin::box)
+        .field("button", &GuiSkin::button)
+        .field("label", &GuiSkin::label)
+        .field("textField", &GuiSkin::textField)
+        .field("toggle", &GuiSkin::toggle)
+        .field("horizontalSlider", &GuiSkin::horizontalSlider)
+        .field("horizontalSliderThumb", &GuiSkin::horizontalSliderThumb)
+        .field("scrollView", &GuiSkin::scrollView)
+        .field("verticalScrollbarThumb", &GuiSkin::verticalScrollbarThumb)
+        .field("fontSize", &GuiSkin::fontSize);
+  }
 };
 
 // Names ("MiddleCenter") or their index 0..8.
