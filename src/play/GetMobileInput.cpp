@@ -1,5 +1,6 @@
 #include "play/GetMobileInput.h"
 
+#include "platform/ads/Ads.h"
 #include "platform/core/Application.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflection.h"
@@ -14,6 +15,19 @@ DW_COMPONENT(GetMobileInput)
 void GetMobileInput::Start() {
   handBrake = 1;
   isGameStart = true;
+}
+
+bool GetMobileInput::DrivingButtonHeld() const {
+  for (const Touch& t : world().service<Input>().touches()) {
+    if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) continue;
+    for (const Ref<ScreenTexture>* b : {&throttleButton, &brakeButton, &handbrakeButton, &leftButton, &rightButton})
+      if (*b && (*b)->HitTest(t.position)) return true;
+  }
+  return false;
+}
+
+void GetMobileInput::Update() {
+  if (human && !isGameOver && DrivingButtonHeld()) world().service<Ads>().HoldOff();
 }
 
 void GetMobileInput::SetAlpha(ScreenTexture* b, float a) {

@@ -26,6 +26,9 @@ class GetMobileInput : public Behaviour {
 
   void Start() override;
   void FixedUpdate() override;
+  // Every frame a finger holds a driving button, full-screen ads are told to wait.
+  void Update() override;
+  bool DrivingButtonHeld() const;
 
   static void Reflect(auto& t) {
     t.field("alphaButtonDown", &GetMobileInput::alphaButtonDown)

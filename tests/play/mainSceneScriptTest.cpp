@@ -388,7 +388,7 @@ TEST(mainSceneScript, PauseFreezesTimeAndItsGarageButtonReturnsToTheCarChoice) {
   Log::SetSink(old);
   EXPECT_EQ(a.world.time().timeScale, 1);
   EXPECT_EQ(a.prefs.GetInt(keys::kScene), 1) << "written before the garage is asked for";
-  EXPECT_EQ(a.world.service<Ads>().interstitialsShown, 1);
+  EXPECT_EQ(a.world.service<Ads>().requested(Ads::Kind::Interstitial), 1);
   bool asked = a.scenes.activeSceneName() == "garage";
   for (auto& l : lines) asked = asked || l.find("\"garage\"") != std::string::npos;
   EXPECT_TRUE(asked) << "the garage was asked for";
@@ -415,7 +415,7 @@ TEST(mainSceneScript, TheEndMessageOfADeadPlayerGoesBackToTheGarage) {
   ASSERT_FALSE(a.Player().isAlife);
   a.TapGui({120, 80, 240, 160});
   EXPECT_EQ(a.prefs.GetInt(keys::kScene), 1);
-  EXPECT_EQ(a.world.service<Ads>().interstitialsShown, 0) << "no advertisement here";
+  EXPECT_EQ(a.world.service<Ads>().requested(Ads::Kind::Interstitial), 0) << "no advertisement here";
 }
 
 TEST(mainSceneScript, ThePlaySceneHonoursTheStoredSteeringChoice) {
