@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/data/DataFiles.h"
 #include "platform/data/FieldCodecs.h"
+#include "platform/data/Settings.h"
+#include "platform/core/World.h"
 #include "platform/scenes/SceneManager.h"
 
 namespace dw {
@@ -42,16 +43,7 @@ namespace dw {
 
 AdsSettings LoadAdsSettings(World& world) {
   if (const AdsSettings* given = world.findService<AdsSettings>()) return *given;  // tests and demos
-  AdsSettings s;
-  DataFiles& files = world.service<DataFiles>();
-  const auto path = files.root() / "settings.json";
-  if (!std::filesystem::exists(path)) return s;
-  const Json doc = files.ReadJson(path);
-  if (doc.is_object() && doc.contains("ads")) {
-    LoadContext ctx{world, files.DisplayName(path), {}, {}, nullptr, {}};
-    FieldCodec<AdsSettings>::Read(doc["ads"], s, ctx, "/ads");
-  }
-  return s;
+  return world.service<Settings>().Section<AdsSettings>("ads");
 }
 
 }  // namespace dw

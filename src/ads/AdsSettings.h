@@ -109,8 +109,7 @@ namespace dw {
 class World;
 
 // The "ads" section of the world's settings (or the AdsSettings service a test or demo put in
-// the world); the defaults above when the section is absent.
-// Throws DataError naming the file and field of a bad value.
+// the world). A bad field has been logged and keeps its default.
 AdsSettings LoadAdsSettings(World& world);
 
 }  // namespace dw

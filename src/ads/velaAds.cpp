@@ -1,7 +1,6 @@
 #include "ads/velaAds.h"
 
 #include "ads/ShowAddVelaAds.h"
-#include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/scenes/SceneManager.h"
 
@@ -27,12 +26,7 @@ void velaAds::Awake() {
     world().Destroy(gameObject());
     return;
   }
-  try {
-    static_cast<AdsSettings&>(*this) = LoadAdsSettings(world());
-  } catch (const DataError& e) {
-    Log::Error(std::string(e.what()) + "; the game runs without ads");
-    showAds = false;
-  }
+  static_cast<AdsSettings&>(*this) = LoadAdsSettings(world());
 }
 
 void velaAds::Start() {

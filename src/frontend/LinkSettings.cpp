@@ -1,11 +1,8 @@
 #include "frontend/LinkSettings.h"
 
-#include <filesystem>
-
-#include "platform/core/Log.h"
 #include "platform/core/World.h"
-#include "platform/data/DataFiles.h"
 #include "platform/data/FieldCodecs.h"
+#include "platform/data/Settings.h"
 
 namespace dw {
 
@@ -23,26 +20,6 @@ std::string LinkSettings::PromotedURL(const std::string& gameName) const {
   return {};
 }
 
-namespace {
-struct LoadedLinks {
-  LinkSettings links;
-  explicit LoadedLinks(World& world) {
-    DataFiles& files = world.service<DataFiles>();
-    const auto path = files.root() / "settings.json";
-    if (!std::filesystem::exists(path)) return;
-    try {
-      const Json doc = files.ReadJson(path);
-      if (!doc.is_object() || !doc.contains("links")) return;
-      LoadContext ctx{world, files.DisplayName(path), {}, {}, nullptr, {}};
-      FieldCodec<LinkSettings>::Read(doc["links"], links, ctx, "/links");
-    } catch (const DataError& e) {
-      Log::Error(std::string(e.what()) + "; the store links stay closed");
-      links = {};
-    }
-  }
-};
-}  // namespace
-
-const LinkSettings& Links(World& world) { return world.service<LoadedLinks>().links; }
+const LinkSettings& Links(World& world) { return world.service<Settings>().Section<LinkSettings>("links"); }
 
 }  // namespace dw

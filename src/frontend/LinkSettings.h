@@ -44,8 +44,7 @@ struct LinkSettings {
   }
 };
 
-// The world's "links" settings, read once; empty addresses when the section is absent. A bad
-// section logs one line naming the file and field, and leaves every address empty.
+// The world's "links" settings; an address that is absent or refused (logged) is empty.
 const LinkSettings& Links(World& world);
 
 }  // namespace dw
