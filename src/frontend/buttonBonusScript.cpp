@@ -5,7 +5,7 @@
 #include "platform/gui/AutoResize.h"
 #include "platform/gui/Gui.h"
 #include "platform/prefs/Prefs.h"
-#include "play/PrefKeys.h"
+#include "game/PrefKeys.h"
 
 namespace dw {
 
