@@ -186,7 +186,7 @@ TEST(DerbyOnDerbytrack1, ThePauseMenusButtonsDoWhatTheySay) {
   EXPECT_EQ(script->currentVhicle->GetComponent<CarControl>()->hitPoints, 1000);
   EXPECT_FALSE(script->isPaused);
   EXPECT_EQ(d.world.time().timeScale, 1);
-  EXPECT_EQ(d.world.service<Ads>().interstitialsShown, 1);
+  EXPECT_EQ(d.world.service<Ads>().requested(Ads::Kind::Interstitial), 1);
 
   script->ButtonPauseClick();
   d.Frame();
@@ -195,7 +195,7 @@ TEST(DerbyOnDerbytrack1, ThePauseMenusButtonsDoWhatTheySay) {
   EXPECT_EQ(d.scenes.activeSceneName(), "garage");
   EXPECT_FALSE(d.Find("mainPanel").activeSelf()) << "the garage opens on its car choice (\"scene\" = 1)";
   EXPECT_EQ(d.world.time().timeScale, 1);
-  EXPECT_EQ(d.world.service<Ads>().interstitialsShown, 2);
+  EXPECT_EQ(d.world.service<Ads>().requested(Ads::Kind::Interstitial), 2);
 }
 
 }  // namespace
