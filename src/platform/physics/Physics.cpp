@@ -8,6 +8,7 @@
 #include "platform/core/World.h"
 #include "platform/data/DataFiles.h"
 #include "platform/data/FieldCodecs.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsImpl.h"
 #include "platform/physics/WheelCollider.h"
 
@@ -100,6 +101,10 @@ Impl::Impl(World& w)
 }
 
 Impl::~Impl() {
+  for (auto& j : joints) {
+    DropConstraint(*j);
+    j->joint->proxy_ = nullptr;
+  }
   for (auto& c : colliders) {
     if (c->object) dynamics.removeCollisionObject(c->object.get());
     c->collider->proxy_ = nullptr;
@@ -385,6 +390,7 @@ void Impl::RemoveBody(Rigidbody& r) {
   for (ColliderProxy* p : bp->solids) parts.push_back(p);
   for (ColliderProxy* p : bp->triggers) parts.push_back(p);
   for (WheelCollider* w : bp->wheels) parts.push_back(w->proxy_);
+  DropConstraintsOf(*bp);
   if (bp->inWorld) dynamics.removeRigidBody(bp->body.get());
   for (ColliderProxy* p : parts) Detach(*p, false);
   r.proxy_ = nullptr;
@@ -535,6 +541,7 @@ void Impl::WriteBack() {
 void Impl::Step(float dt) {
   retired.clear();
   PickUpMoves(dt);
+  SyncJoints();
   for (auto& b : bodies)
     if (!b->wheels.empty() && !b->kinematic) WheelSolver::Step(*this, *b, dt);
   for (auto& b : bodies) b->preStepVelocity = V3(b->body->getLinearVelocity());
@@ -609,6 +616,8 @@ int Physics::bodyCount() const { return static_cast<int>(impl_->bodies.size()); 
 int Physics::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
 
 void Physics::Add(Collider& c) { impl_->AddCollider(c); }
+void Physics::Add(Joint& j) { impl_->AddJoint(j); }
+void Physics::Remove(Joint& j) { impl_->RemoveJoint(j); }
 void Physics::Remove(Collider& c) { impl_->RemoveCollider(c); }
 void Physics::Rebuild(Collider& c) { impl_->RebuildCollider(c); }
 void Physics::Add(Rigidbody& rb) { impl_->AddBody(rb); }

@@ -60,6 +60,7 @@ namespace dw {
 
 class Behaviour;
 class Collider;
+class Joint;
 class Rigidbody;
 class WheelCollider;
 class World;
@@ -113,6 +114,7 @@ class Physics : public WorldSystem {
   friend class Rigidbody;
   friend class WheelCollider;
   friend class MeshCollider;
+  friend class Joint;
 
   void Add(Collider& c);
   void Remove(Collider& c);
@@ -122,6 +124,8 @@ class Physics : public WorldSystem {
   void KinematicChanged(Rigidbody& rb);
   void MassChanged(Rigidbody& rb);
   void CenterOfMassChanged(Rigidbody& rb);
+  void Add(Joint& j);
+  void Remove(Joint& j);
 
   std::unique_ptr<physics_detail::Impl> impl_;
 };

@@ -10,6 +10,7 @@
 namespace dw {
 class World;
 class GameObject;
+class Joint;
 }  // namespace dw
 
 namespace dw::physics_detail {
@@ -82,6 +83,17 @@ struct Event {
   std::vector<RawContact> contacts;
 };
 
+// A joint's constraint and what it was made for: rebuilt when a body or centre of mass changes.
+struct JointProxy {
+  Joint* joint = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyProxy* a = nullptr;
+  BodyProxy* b = nullptr;  // null: the world
+  Vec3 comA, comB;
+  bool framed = false;  // frameInB is set: the joint held once
+  btTransform frameInB;  // the anchor on the other body, in its object frame (or the world)
+};
+
 // The wheel colliders of one body, stepped before Bullet (WheelCollider.cpp).
 struct WheelSolver {
   static void Step(struct Impl& impl, BodyProxy& body, float dt);
@@ -113,6 +125,7 @@ struct Impl {
   std::vector<KnownPair> known;      // sorted by key
   std::vector<Event> pendingExits;  // overlaps ended by a collider leaving the world
   std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes a compound may still name
+  std::vector<std::unique_ptr<JointProxy>> joints;
 
   void LoadLayers();
   static int LayerOf(const GameObject& go);
@@ -141,6 +154,12 @@ struct Impl {
   void DiffPairs(std::vector<Event>& out);
   void Deliver(const Event& e);
   void DeliverSide(const Event& e, bool sideA);
+
+  void AddJoint(Joint& j);
+  void RemoveJoint(Joint& j);
+  void DropConstraint(JointProxy& j);
+  void DropConstraintsOf(const BodyProxy& b);
+  void SyncJoints();
 
   void PickUpMoves(float dt);
   void WriteBack();
