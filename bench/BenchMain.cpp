@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <vector>
@@ -102,8 +103,11 @@ void ReportFigure(const std::string& label, double value, const std::string& uni
 
 int main(int argc, char** argv) {
   using namespace dw::bench;
-  // The memory benchmark's child: one whole headless derby in a process of its own.
-  if (argc == 2 && std::string(argv[1]) == "--derby-alone") return RunDerbyAlone(5, 600);
+  // The memory benchmark's child: one whole headless derby in a process of its own (also a
+  // handy target for a profiler: --derby-alone [cars [seconds [runs]]]).
+  if (argc >= 2 && std::string(argv[1]) == "--derby-alone")
+    return RunDerbyAlone(argc > 2 ? std::atoi(argv[2]) : 5, argc > 3 ? static_cast<float>(std::atof(argv[3])) : 600.0f,
+                         argc > 4 ? std::atoi(argv[4]) : 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CapturingReporter reporter;

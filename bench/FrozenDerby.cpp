@@ -55,8 +55,8 @@ std::vector<CarControl*> LoadFrozenDerby(World& world, int cars) {
   return out;
 }
 
-int RunDerbyAlone(int cars, float seconds) {
-  {
+int RunDerbyAlone(int cars, float seconds, int runs) {
+  for (int run = 0; run < runs; ++run) {
     World world;
     world.random().Seed(7);
     LoadFrozenDerby(world, cars);

@@ -17,8 +17,9 @@ namespace bench {
 // returns every car's CarControl, the player's first.
 std::vector<CarControl*> LoadFrozenDerby(World& world, int cars);
 
-// The child process the memory benchmark starts: a whole headless derby, then exit.
-int RunDerbyAlone(int cars, float seconds);
+// The child process the memory benchmark starts: a whole headless derby (or `runs` of them,
+// one after the other), then its peak memory on standard output.
+int RunDerbyAlone(int cars, float seconds, int runs = 1);
 
 }  // namespace bench
 }  // namespace dw
