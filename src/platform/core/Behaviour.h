@@ -2,8 +2,10 @@
 // The base of every component. The world calls the hooks below; a hook runs only while the
 // component is enabled and its object is active in the hierarchy (Awake: once, the first time
 // the object is active). Order within a frame is written down next to World::Frame.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/Coroutine.h"
 #include "platform/core/GameObject.h"
@@ -64,6 +66,26 @@ class Behaviour : public Object {
   virtual void OnCollisionStay(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}
 
+  // The per-frame hooks a component class overrides: the loop passes over the others without
+  // touching the component (most components, meshes, colliders, lights, override none of
+  // them). Components made by AddComponent<T> or by the scene loader's factories know theirs;
+  // one made any other way runs every hook.
+  enum HookBits : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4, kOnGUIHook = 8, kEveryHook = 15 };
+  template <class T>
+  static constexpr uint8_t HooksOf() {
+    using Plain = void (Behaviour::*)();
+    uint8_t h = 0;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Plain>) h |= kFixedUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&T::Update), Plain>) h |= kUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Plain>) h |= kLateUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&T::OnGUI), Plain>) h |= kOnGUIHook;
+    return h;
+  }
+  template <class T>
+  void RunOnlyHooksOf() {
+    hooks_ = HooksOf<T>();
+  }
+
  private:
   friend class GameObject;
   friend class World;
@@ -79,6 +101,7 @@ class Behaviour : public Object {
   bool startQueued_ = false;
   bool destroying_ = false;
   size_t index_ = 0;  // place in the world's component list
+  uint8_t hooks_ = kEveryHook;
 };
 
 }  // namespace dw
@@ -88,6 +111,7 @@ namespace dw {
 template <class T, class... Args>
 T& GameObject::AddComponent(Args&&... args) {
   auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  c->template RunOnlyHooksOf<T>();
   T& ref = *c;
   Attach(std::move(c));
   return ref;

@@ -68,7 +68,7 @@ void World::Spawn(GameObject& root) {
 
 void World::Register(Behaviour& b) {
   b.index_ = behaviours_.size();
-  behaviours_.push_back({&b, false});
+  behaviours_.push_back({&b, false, b.hooks_});
 }
 
 void World::UpdateActivation(GameObject& go, bool parentActive) {
@@ -313,7 +313,7 @@ void World::Frame(float realDelta) {
     time_.deltaTime = step;
     time_.inFixedStep = true;
     ProcessStarts();
-    Each(&Behaviour::FixedUpdate);
+    Each(&Behaviour::FixedUpdate, Behaviour::kFixedUpdateHook);
     for (WorldSystem* s : Systems()) s->FixedStep(step);
   }
   time_.inFixedStep = false;
@@ -322,13 +322,13 @@ void World::Frame(float realDelta) {
   time_.deltaTime = dt;
 
   ProcessStarts();
-  Each(&Behaviour::Update);
+  Each(&Behaviour::Update, Behaviour::kUpdateHook);
   RunCoroutines();
-  Each(&Behaviour::LateUpdate);
+  Each(&Behaviour::LateUpdate, Behaviour::kLateUpdateHook);
 
   for (WorldSystem* s : Systems()) s->Render();
   for (WorldSystem* s : Systems()) s->BeginGUI();
-  Each(&Behaviour::OnGUI);
+  Each(&Behaviour::OnGUI, Behaviour::kOnGUIHook);
   for (WorldSystem* s : Systems()) s->EndGUI();
 
   FlushDestroys();

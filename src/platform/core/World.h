@@ -148,17 +148,19 @@ class World {
   bool quitRequested_ = false;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  // Every component in creation order. The flag beside each pointer (live and started) is what
-  // the per-frame loops test, so they touch one contiguous array and each component's vtable.
+  // Every component in creation order. The flag beside each pointer (live and started) and the
+  // hooks its class overrides are what the per-frame loops test, so they walk one contiguous
+  // array and touch only the components that have something to do.
   struct Slot {
     Behaviour* b = nullptr;
     bool runs = false;
+    uint8_t hooks = Behaviour::kEveryHook;  // the ones its class overrides
   };
   template <class Hook>
-  void Each(Hook hook) {
+  void Each(Hook hook, uint8_t bit) {
     const size_t n = behaviours_.size();  // components made by a hook wait for the next pass
     for (size_t i = 0; i < n; ++i)
-      if (behaviours_[i].runs) (behaviours_[i].b->*hook)();
+      if (behaviours_[i].runs && (behaviours_[i].hooks & bit)) (behaviours_[i].b->*hook)();
   }
   std::vector<Slot> behaviours_;
   std::vector<Behaviour*> startQueue_;

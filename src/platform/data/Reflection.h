@@ -167,6 +167,7 @@ bool RegisterComponent(const char* name) {
   std::string n = name;
   t.make = [n]() -> std::unique_ptr<Behaviour> {
     auto c = std::make_unique<T>();
+    c->template RunOnlyHooksOf<T>();
     SetTypeName(*c, n);
     return c;
   };

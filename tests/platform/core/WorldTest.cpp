@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestWorld.h"
 #include "platform/data/Reflection.h"
 
@@ -283,6 +285,48 @@ TEST(Coroutines, CanStopThemselves) {
   auto& q = t.world.CreateObject("q").AddComponent<Quitter>();
   for (int i = 0; i < 10; ++i) t.Frame();
   EXPECT_EQ(q.steps, 3);
+}
+
+}  // namespace
+}  // namespace dw
+
+namespace dw {
+namespace {
+
+// Counts its per-frame hooks; LateOnly overrides one, LateAndMore inherits that and adds one.
+class LateOnly : public Behaviour {
+ public:
+  int late = 0;
+  void LateUpdate() override { ++late; }
+};
+class LateAndMore : public LateOnly {
+ public:
+  int fixed = 0;
+  void FixedUpdate() override { ++fixed; }
+};
+
+// The loop calls only the hooks a class overrides, inherited overrides included, whether the
+// component came from AddComponent or from scene data.
+TEST(World, EachHookReachesTheClassesThatOverrideIt) {
+  EXPECT_EQ(Behaviour::HooksOf<Behaviour>(), 0);
+  EXPECT_EQ(Behaviour::HooksOf<LateOnly>(), Behaviour::kLateUpdateHook);
+  EXPECT_EQ(Behaviour::HooksOf<LateAndMore>(), Behaviour::kLateUpdateHook | Behaviour::kFixedUpdateHook);
+  EXPECT_EQ(Behaviour::HooksOf<HookJournal>(), Behaviour::kEveryHook);
+
+  test::TestWorld t;
+  t.Load(R"({ "objects": [ { "name": "fromData", "components": [ { "type": "HookJournal" } ] } ] })");
+  GameObject& g = t.world.CreateObject("made");
+  auto& late = g.AddComponent<LateOnly>();
+  auto& more = g.AddComponent<LateAndMore>();
+  Take();
+  t.world.Frame(0.02f);
+  t.world.Frame(0.02f);
+  EXPECT_EQ(late.late, 2);
+  EXPECT_EQ(more.late, 2);
+  EXPECT_EQ(more.fixed, 2);
+  const Journal j = Take();
+  for (const char* hook : {"fromData.FixedUpdate", "fromData.Update", "fromData.LateUpdate", "fromData.OnGUI"})
+    EXPECT_EQ(std::count(j.begin(), j.end(), std::string(hook)), 2) << hook;
 }
 
 }  // namespace
