@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "platform/core/World.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/render/Material.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/render/Renderer.h"
@@ -29,6 +30,10 @@ int ParticleEffect::budget() const {
 }
 
 void ParticleEffect::Awake() {
+  // A generator of its own, seeded once from the world's: what only a screen shows must not
+  // move the game's random draws, or a seeded run would play differently with a screen than
+  // without one.
+  rng_.Seed(world().random().NextU32());
   if (!presetApplied_) {
     presetApplied_ = true;
     if (preset != ParticlePreset::Custom) ApplyPreset(preset);
@@ -45,8 +50,9 @@ void ParticleEffect::OnDisable() {
 
 void ParticleEffect::Update() {
   const float dt = time().deltaTime;
-  if (dt <= 0) return;
-  Random& rng = world().random();
+  // Nothing will ever draw them in a world that reaches no screen: nothing to simulate.
+  if (dt <= 0 || !world().service<Renderer>().drawsAnything()) return;
+  Random& rng = rng_;
   // Age and move; a particle slows by drag and rises by buoyancy (hot smoke, flames).
   const float keep = std::exp(-drag * dt);
   size_t w = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
+#include "platform/core/Random.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderCodecs.h"
 
@@ -78,6 +79,7 @@ class ParticleEffect : public Behaviour {
   };
   std::vector<Particle> particles_;
   float owed_ = 0;  // fraction of a particle owed by the emission rate
+  Random rng_;
   bool presetApplied_ = false;
   Mesh quads_;
   std::shared_ptr<Material> defaultMaterial_;

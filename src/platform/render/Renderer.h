@@ -60,6 +60,12 @@ class Renderer : public WorldSystem {
   // Counters of the last Render (all cameras).
   const RenderStats& lastFrame() const { return last_; }
 
+  // Whether anything this world shows can reach a screen: work done only for the eye
+  // (particles, the visible wheels' poses) is skipped when not. Without a device (a headless
+  // run) nothing can, unless animateUndrawn asks for that work anyway (tests of it).
+  bool drawsAnything() const { return animateUndrawn || GraphicsDevice::available(); }
+  bool animateUndrawn = false;
+
   // Components register themselves while enabled.
   void Add(Camera* c) { cameras_.push_back(c); }
   void Remove(Camera* c) { Erase(cameras_, c); }

@@ -6,9 +6,11 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
+#include "platform/core/World.h"
 #include "platform/data/Reflection.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/render/Renderer.h"
 
 namespace dw {
 
@@ -239,7 +241,10 @@ void CarController::FixedUpdate() {
 void CarController::Update() {
   if (!partsFound_) FindParts();
   RepairIfAsked();  // also while the game is paused and no fixed step runs
+  // The visible wheels follow their colliders for the screen only.
+  const bool seen = world().service<Renderer>().drawsAnything();
   for (CarWheel& w : wheels) {
+    if (!seen) break;
     if (!w.model || !w.collider) continue;
     Vec3 p;
     Quat q;

@@ -56,7 +56,7 @@ TEST(NullBackend, EveryRenderCallIsAcceptedAndDrawsNothing) {
   Graphics::DrawOrthoQuad(blur, 0, quad, quad);
 
   auto* smoke = tw.Find("smoke").GetComponent<ParticleEffect>();
-  EXPECT_GT(smoke->particleCount(), 0);  // simulated even though nothing draws it
+  EXPECT_EQ(smoke->particleCount(), 0);  // nothing can draw them: not simulated
   EXPECT_TRUE(smoke->additive);           // the fire preset
   EXPECT_EQ(tw.world.service<Renderer>().lastFrame().drawCalls, 0);
   EXPECT_EQ(GraphicsDevice::stats().drawCalls, 0);
@@ -69,6 +69,7 @@ TEST(NullBackend, EveryRenderCallIsAcceptedAndDrawsNothing) {
 
 TEST(ParticleEffect, EmissionSwitchesOffAndLivingParticlesFade) {
   test::TestWorld tw;
+  tw.world.service<Renderer>().animateUndrawn = true;
   tw.Load(R"({ "objects": [ { "name": "s", "components": [ { "type": "ParticleEffect", "preset": 1, "rate": 40 } ] } ] })");
   auto* fx = tw.Find("s").GetComponent<ParticleEffect>();
   tw.Simulate(1.0f);
