@@ -9,7 +9,9 @@
 #include "TestWorld.h"
 #include "ads/ShowAddVelaAds.h"
 #include "platform/ads/Ads.h"
+#include "frontend/LinkSettings.h"
 #include "platform/data/FieldCodecs.h"
+#include "platform/data/Settings.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/UIPanel.h"
 
@@ -325,9 +327,25 @@ TEST(AdsSettings, SceneListsTakeNamesOrBuildIndicesAndNameTheBadEntry) {
   }
 }
 
+TEST(velaAds, AdsTurnedOffInTheSettingsShowNothingAnywhere) {
+  Scheduler s;
+  s.settings.showAds = false;
+  s.settings.SettingsBaner.SceneShowBanner = Scenes({kGarage});
+  s.settings.SettingsInterstal.SceneInterstalAds = Scenes({kGarage});
+  s.Start();
+  s.Visit("garage");
+  s.ads.ShowInterstitial();  // as the pause menu asks
+  s.va->showVideo();
+  EXPECT_FALSE(s.ads.bannerVisible());
+  EXPECT_EQ(s.ads.showing(), std::nullopt);
+  EXPECT_FALSE(s.ads.initialized());
+}
+
 TEST(AdsSettings, TheShippedSettingsLoad) {
   test::TestWorld t;
   const AdsSettings s = LoadAdsSettings(t.world);
+  Links(t.world);
+  EXPECT_EQ(t.world.service<Settings>().problems(), std::vector<std::string>{});
   EXPECT_TRUE(s.showAds);
   EXPECT_TRUE(s.SettingsBaner.SceneShowBanner.Contains(kMainMenu));
   EXPECT_FALSE(s.SettingsVideoInTime.DontShowSceneVideoInTimeAds.Contains(t.scenes.BuildIndexOf("derbytrack1")))
