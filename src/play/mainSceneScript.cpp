@@ -1,5 +1,7 @@
 #include "play/mainSceneScript.h"
 
+#include "play/CarCameras.h"
+
 #include <cstdio>
 
 #include "game/CarCatalogue.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/UIPanel.h"
 #include "platform/vehicles/CarCameraRig.h"
 #include "platform/vehicles/CarController.h"
+#include "play/CarCameras.h"
 #include "play/CarControl.h"
 #include "play/GetMobileInput.h"
 #include "game/PrefKeys.h"
@@ -66,8 +69,15 @@ void mainSceneScript::Start() {
 
   // An arena started straight from the command line has no stored distance: reading the
   // absent key's 0 would clip the whole view away, so the scene's own far plane stays.
-  if (camera && prefs.HasKey(keys::kCameraFar))
-    if (Camera* cam = camera->GetComponentInChildren<Camera>()) cam->farClipPlane = prefs.GetFloat(keys::kCameraFar);
+  // Every view the player drives by takes it: the scene's camera and the camera button's views
+  // (the overhead maps keep their own range, which their height needs).
+  if (prefs.HasKey(keys::kCameraFar)) {
+    const float far = prefs.GetFloat(keys::kCameraFar);
+    if (camera)
+      if (Camera* cam = camera->GetComponentInChildren<Camera>()) cam->farClipPlane = far;
+    for (CarCameras* views : world().FindObjectsOfType<CarCameras>())
+      if (Camera* cam = views->GetComponent<Camera>()) cam->farClipPlane = far;
+  }
 
   if (isMultiplayer == 0) SpawnSinglePlayer();
   LayOutHud();

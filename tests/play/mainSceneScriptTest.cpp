@@ -428,6 +428,18 @@ TEST(mainSceneScript, ThePlaySceneHonoursTheStoredSteeringChoice) {
   }
 }
 
+// On the real arena: the scene's camera and the camera button's views all take the stored far
+// distance; the overhead minimap, 100 m above the car, keeps the range it needs.
+TEST(mainSceneScript, EveryPlayViewOfTheArenaTakesTheStoredFarDistance) {
+  test::TestWorld t;
+  t.world.service<Prefs>().SetFloat(keys::kCameraFar, 150);
+  t.scenes.LoadSceneNow("derbytrack1");
+  t.Frame();
+  for (const char* view : {"Camera", "carCameras"})
+    EXPECT_FLOAT_EQ(t.Find(view).GetComponent<Camera>()->farClipPlane, 150) << view;
+  EXPECT_GT(t.Find("MinimapCamera").GetComponent<Camera>()->farClipPlane, 100);
+}
+
 TEST(mainSceneScript, TheCameraTakesTheStoredFarDistance) {
   Arena a;
   a.prefs.SetFloat(keys::kCameraFar, 350);
