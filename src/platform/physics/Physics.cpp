@@ -472,6 +472,11 @@ void Impl::PickUpMoves(float dt) {
       rb.setWorldTransform(Pose(b.movePosition, b.moveRotation) * Translation(b.com));
       placed = true;
     }
+    b.placed = placed;
+    if (placed && b.kinematic && rb.getActivationState() == ISLAND_SLEEPING) {
+      rb.forceActivationState(DISABLE_DEACTIVATION);  // see RestIdleKinematics
+      if (b.inWorld) dynamics.updateSingleAabb(&rb);
+    }
     // A collider that moved on the body takes its new place; one moved off it (re-parented)
     // goes to its new body.
     auto movedOnBody = [&](ColliderProxy& p) {
@@ -553,6 +558,23 @@ void Impl::Step(float dt) {
   DiffPairs(events);
   for (const Event& e : events) Deliver(e);
   WriteBack();
+  RestIdleKinematics();
+}
+
+// A kinematic body is kept awake (Bullet would put it to sleep after two still seconds, and a
+// sleeping one is not carried by its move target). Awake, Bullet updates its velocity and
+// bounds every step, a few tenths of a microsecond each: a city of parked props and doors
+// adds up. So one that game code did not move in this step, whose velocity Bullet has just
+// brought to zero, sleeps until it is moved again (PickUpMoves wakes it). Sleeping, it still
+// pushes and holds up whatever awake body touches it, as a static collider does, and the
+// overlaps it had stand (Bullet keeps a pair's contacts while neither side is tested).
+void Impl::RestIdleKinematics() {
+  for (auto& bp : bodies) {
+    BodyProxy& b = *bp;
+    btRigidBody& rb = *b.body;
+    if (!b.kinematic || b.placed || rb.getActivationState() == ISLAND_SLEEPING) continue;
+    rb.forceActivationState(ISLAND_SLEEPING);
+  }
 }
 
 }  // namespace physics_detail

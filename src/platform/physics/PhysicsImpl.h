@@ -162,6 +162,7 @@ struct Impl {
   void SyncJoints();
 
   void PickUpMoves(float dt);
+  void RestIdleKinematics();
   void WriteBack();
   void Step(float dt);
 

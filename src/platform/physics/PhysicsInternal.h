@@ -72,6 +72,7 @@ struct BodyProxy {
   Vec3 movePosition;
   Quat moveRotation;
   Vec3 preStepVelocity;  // m/s, just before the last step
+  bool placed = false;   // moved by game code (transform or move target) in this step
 
   btTransform ObjectPose() const { return body->getWorldTransform() * Translation(-com); }
 };
