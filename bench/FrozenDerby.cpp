@@ -49,8 +49,8 @@ std::vector<CarControl*> LoadFrozenDerby(World& world, int cars) {
   world.Frame(world.time().fixedDeltaTime);  // the scene setup spawns the cars on its start
   auto* script = world.Find("mainSceneObject")->GetComponent<mainSceneScript>();
   std::vector<CarControl*> out;
-  if (GameObject* player = script->currentVhicle.get()) out.push_back(player->GetComponent<CarControl>());
-  for (auto& b : script->bots)
+  if (GameObject* player = script->run().playerCar.get()) out.push_back(player->GetComponent<CarControl>());
+  for (auto& b : script->run().bots)
     if (b) out.push_back(b->GetComponent<CarControl>());
   return out;
 }

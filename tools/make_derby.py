@@ -139,7 +139,7 @@ CARS = {
 }
 
 
-# Every car starts the derby with full hit points (CarControl::kFullHitPoints).
+# Every car starts the derby with full hit points (CarState::kFullHitPoints).
 FULL_HIT_POINTS = 1000
 
 

@@ -2,6 +2,7 @@
 
 #include "frontend/circle.h"
 #include "game/CarCatalogue.h"
+#include "game/CarState.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -16,7 +17,6 @@
 #include "platform/vehicles/CarCameraRig.h"
 #include "platform/vehicles/CarController.h"
 #include "platform/vehicles/CarNetSync.h"
-#include "play/CarControl.h"
 #include "game/PrefKeys.h"
 
 namespace dw {
@@ -166,7 +166,7 @@ void changeCarScript::ShowCar() {
 
 void changeCarScript::setCarParameters() {
   if (currentVhicle)
-    if (auto* cc = currentVhicle->GetComponent<CarControl>()) cc->human = true;
+    if (auto* state = currentVhicle->GetComponent<CarState>()) state->human = true;
 }
 
 void changeCarScript::RotateCar() {

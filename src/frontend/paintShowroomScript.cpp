@@ -4,12 +4,11 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicles/CarController.h"
 #include "platform/vehicles/CarNetSync.h"
-#include "play/CarControl.h"
-#include "play/GetMobileInput.h"
 #include "platform/gui/Gui.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scenes/SceneManager.h"
+#include "game/CarState.h"
 #include "game/PrefKeys.h"
 
 namespace dw {
@@ -19,10 +18,10 @@ DW_COMPONENT(paintShowroomScript)
 void paintShowroomScript::Start() {
   GameObject* c = car.get();
   if (!c) return;
+  // With the controller's control off no input reaches the wheels, whatever feeds it.
   if (auto* cc = c->GetComponent<CarController>()) cc->canControl = false;
   if (auto* body = c->GetComponent<Rigidbody>()) body->SetKinematic(true);
-  if (auto* d = c->GetComponent<CarControl>()) d->SetEnabled(false);
-  if (auto* in = c->GetComponent<GetMobileInput>()) in->SetEnabled(false);
+  if (auto* d = c->GetComponent<CarState>()) d->SetEnabled(false);
   for (CarNetSync* n : c->GetComponentsInChildren<CarNetSync>(true)) n->SetEnabled(false);
 }
 

@@ -4,7 +4,7 @@
 #include "platform/data/Reflection.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
-#include "play/mainSceneScript.h"
+#include "game/DerbyRun.h"
 
 namespace dw {
 
@@ -121,10 +121,9 @@ void CarCameras::Start() {
 }
 
 void CarCameras::FindPlayerCar() {
-  GameObject* s = world().Find("mainSceneObject");
-  auto* script = s ? s->GetComponent<mainSceneScript>() : nullptr;
-  if (!script || !script->currentVhicle) return;
-  target = &script->currentVhicle->transform();
+  DerbyRun* run = world().findService<DerbyRun>();
+  if (!run || !run->playerCar) return;
+  target = &run->playerCar->transform();
   mtarget = target;
   if (cameraIndex >= 0) SetCamera(cameraIndex);
 }

@@ -14,8 +14,8 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/vehicles/CarController.h"
+#include "game/DerbyRun.h"
 #include "game/PrefKeys.h"
-#include "play/mainSceneScript.h"
 
 namespace dw {
 
@@ -28,7 +28,6 @@ CarController* CarControl::controller() const { return GetComponent<CarControlle
 void CarControl::Awake() {
   world().service<Application>().screenNeverSleeps = true;
   camera = world().Find("Camera");
-  mainSceneObject = world().Find("mainSceneObject");
   fivePoints = world().Find("5points");
   if (fivePoints) fivePoints->SetActive(false);
   gameMode = world().service<Prefs>().GetInt(keys::kGameMode);
@@ -46,7 +45,7 @@ void CarControl::Update() {
   Transform& t = bar->transform();
   t.SetPosition(transform().position() + Vec3::Up());
   if (camera) t.LookAt(camera->transform());
-  t.SetLocalScale({hitPoints / 1000.0f, 0.1f, 0.1f});
+  t.SetLocalScale({hitPoints / kFullHitPoints, 0.1f, 0.1f});
   if (hitPoints < kYellowBelow) SetBillboardColour(Color::Yellow());
   if (hitPoints < kSmokeBelow) SetBillboardColour(Color::Red());
 }
@@ -66,8 +65,7 @@ void CarControl::FixedUpdate() {
 void CarControl::AliveCheck() {
   if (hitPoints < 0) {
     if (isAlife && !human)
-      if (mainSceneObject)
-        if (auto* s = mainSceneObject->GetComponent<mainSceneScript>()) --s->place;
+      if (auto* run = world().findService<DerbyRun>()) run->BotWrecked();
     if (auto* c = controller()) c->canControl = false;
     if (isAlife) {
       char stamp[32];

@@ -6,18 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Behaviour.h"
+#include "game/CarState.h"
 #include "platform/core/Math.h"
 
 namespace dw {
 
 class CarController;
-class mainSceneScript;
 
-class CarControl : public Behaviour {
+// carIndex, human, hitPoints and isAlife are the shared part, CarState.
+class CarControl : public CarState {
  public:
-  int carIndex = 0;
-  bool human = false;
   Ref<GameObject> camera;
   float sqrvelz = 0;    // km/h, the car controller's speed reading at the end of the last step
   float inputSteer = 0;
@@ -25,8 +23,6 @@ class CarControl : public Behaviour {
   std::vector<Ref<GameObject>> target;
   int currentWaypoint = 0;
   Vec3 contPointCoord;  // last impact point, car's local frame
-  float hitPoints = 100;
-  bool isAlife = true;
   Ref<GameObject> fire;
   Ref<GameObject> smoke;
   Vec3 point;           // last impact point, world
@@ -38,7 +34,6 @@ class CarControl : public Behaviour {
   Ref<GameObject> fivePoints;
   int gameMode = 0;
   Ref<GameObject> carHealth;
-  Ref<GameObject> mainSceneObject;
   Ref<GameObject> siren;
   Ref<GameObject> lastHitBy;  // the car (body object) of the last impact that cost hit points
   std::string reportName;     // how run reports name this car ("player", "bot 2"); set by the scene setup

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/CarCatalogue.h"
+#include "game/DerbyRun.h"
 #include "platform/ads/Ads.h"
 #include "platform/core/Log.h"
 #include "platform/core/Application.h"
@@ -41,11 +42,13 @@ int mainSceneScript::BotSpawnIndex(int bot, int playerIndex) {
 void mainSceneScript::Start() {
   Prefs& prefs = world().service<Prefs>();
   language = GetOrCreateInt(prefs, keys::kLanguage, 0);
-  place = botsCount + 1;
+  DerbyRun& run = world().emplaceService<DerbyRun>();
+  began_ = true;
+  run.place = botsCount + 1;
   GetOrCreateInt(prefs, keys::kCarIndex, 0);
   GetOrCreateInt(prefs, keys::kIsMultiplayer, 0);
-  isMultiplayer = prefs.GetInt(keys::kIsMultiplayer);
-  playerMoney = prefs.GetInt(keys::kPlayerMoney);
+  run.isMultiplayer = prefs.GetInt(keys::kIsMultiplayer);
+  run.playerMoney = prefs.GetInt(keys::kPlayerMoney);
   // A stored index the catalogue does not know (a car removed since) drives the first car.
   const CarCatalogue& cars = world().service<CarCatalogue>();
   currentVehicleIndex = cars.StoredIndex(prefs.GetInt(keys::kCarIndex));
@@ -79,10 +82,10 @@ void mainSceneScript::Start() {
       if (Camera* cam = views->GetComponent<Camera>()) cam->farClipPlane = far;
   }
 
-  if (isMultiplayer == 0) SpawnSinglePlayer();
+  if (run.isMultiplayer == 0) SpawnSinglePlayer();
   LayOutHud();
 
-  if (GameObject* car = currentVhicle.get())
+  if (GameObject* car = run.playerCar.get())
     if (auto* in = car->GetComponent<GetMobileInput>()) {
       in->throttleButton = buttonUp;
       in->brakeButton = buttonDown;
@@ -93,8 +96,12 @@ void mainSceneScript::Start() {
     }
 }
 
+DerbyRun& mainSceneScript::run() const { return world().service<DerbyRun>(); }
+
 void mainSceneScript::SpawnSinglePlayer() {
   auto& scenes = world().service<SceneManager>();
+  DerbyRun& run = this->run();
+  std::vector<Ref<GameObject>>& bots = run.bots;
   const int spawns = static_cast<int>(playerResps.size());
   auto spawnPose = [&](int i, Vec3& p, Quat& r) {
     // A car index past the spawn points falls back to the first entry.
@@ -114,7 +121,7 @@ void mainSceneScript::SpawnSinglePlayer() {
   spawnPose(playerSpawn, p, r);
   const CarCatalogue& cars = world().service<CarCatalogue>();
   GameObject* car = cars.Has(currentVehicleIndex) ? scenes.Instantiate(cars.TemplateOf(currentVehicleIndex), p, r) : nullptr;
-  currentVhicle = car;
+  run.playerCar = car;
   if (!car) return;
   if (camera)
     if (auto* rig = camera->GetComponentInChildren<CarCameraRig>()) rig->SetPlayerCar(*car);
@@ -191,20 +198,23 @@ void mainSceneScript::LayOutHud() {
 }
 
 float mainSceneScript::playerHitPoints() const {
-  auto* cc = currentVhicle ? currentVhicle->GetComponent<CarControl>() : nullptr;
-  return cc ? cc->hitPoints : 1000.0f;
+  const Ref<GameObject>& car = run().playerCar;
+  auto* cc = car ? car->GetComponent<CarControl>() : nullptr;
+  return cc ? cc->hitPoints : CarState::kFullHitPoints;
 }
 
 bool mainSceneScript::playerAlive() const {
-  auto* cc = currentVhicle ? currentVhicle->GetComponent<CarControl>() : nullptr;
+  const Ref<GameObject>& car = run().playerCar;
+  auto* cc = car ? car->GetComponent<CarControl>() : nullptr;
   return !cc || cc->isAlife;
 }
 
 void mainSceneScript::Update() {
   // Esc is the desktop's pause button.
   if (world().service<Input>().GetKeyDown("escape")) ButtonPauseClick();
-  if (!minimapCamera || !currentVhicle) return;
-  const Transform& car = currentVhicle->transform();
+  GameObject* player = run().playerCar.get();
+  if (!minimapCamera || !player) return;
+  const Transform& car = player->transform();
   minimapCamera->transform().SetPosition(car.position() + Vec3::Up() * 100.0f);
   minimapCamera->transform().SetEulerAngles({90, 0, 180 - car.eulerAngles().y});
 }
@@ -221,8 +231,9 @@ void mainSceneScript::FixedUpdate() {
   const int W = app.screenWidth, H = app.screenHeight;
   if (healthBarColor)
     healthBarColor->pixelInset = {static_cast<float>(W / 35), H / 2 - H / 5.2f,
-                                  (W / 3.2f) * (1000.0f - playerHitPoints()) / 1000.0f, static_cast<float>(W / 30)};
-  if (playerMoneyText) playerMoneyText->text = MoneyText(playerMoney);
+                                  (W / 3.2f) * (CarState::kFullHitPoints - playerHitPoints()) / CarState::kFullHitPoints,
+                                  static_cast<float>(W / 30)};
+  if (playerMoneyText) playerMoneyText->text = MoneyText(run().playerMoney);
   if (compas) {
     compas->SetActive(isInProgress);
     if (isInProgress && compasTarget) compas->transform().LookAt(compasTarget->transform());
@@ -230,20 +241,25 @@ void mainSceneScript::FixedUpdate() {
 }
 
 void mainSceneScript::OnDestroy() {
-  if (!currentVhicle && bots.empty()) return;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%8.2f  hit points at the end:", time().time);
-  std::string line = buf;
-  auto add = [&](const Ref<GameObject>& car) {
-    if (auto* cc = car ? car->GetComponent<CarControl>() : nullptr) {
-      std::snprintf(buf, sizeof buf, " %.0f,", cc->hitPoints);
-      line += " " + cc->Describe() + buf;
-    }
-  };
-  add(currentVhicle);
-  for (auto& b : bots) add(b);
-  if (line.back() == ',') line.pop_back();
-  Log::Info(line);
+  if (!began_) return;
+  const DerbyRun& run = this->run();
+  if (run.playerCar || !run.bots.empty()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%8.2f  hit points at the end:", time().time);
+    std::string line = buf;
+    auto add = [&](const Ref<GameObject>& car) {
+      if (auto* cc = car ? car->GetComponent<CarControl>() : nullptr) {
+        std::snprintf(buf, sizeof buf, " %.0f,", cc->hitPoints);
+        line += " " + cc->Describe() + buf;
+      }
+    };
+    add(run.playerCar);
+    for (auto& b : run.bots) add(b);
+    if (line.back() == ',') line.pop_back();
+    Log::Info(line);
+  }
+  // The run ends with its scene.
+  world().removeService<DerbyRun>();
 }
 
 void mainSceneScript::ButtonPauseClick() {
@@ -279,7 +295,7 @@ void mainSceneScript::OnGUI() {
     clock.timeScale = 0;
     gui.Box({120, 80, 240, 140}, "", winLosePause);
     gui.Label({170, 100, 140, 50}, pauseText.Get(language), winLosePause);
-    if (isMultiplayer == 0) {
+    if (run().isMultiplayer == 0) {
       if (gui.Button({140, 180, 80, 30}, restartText.Get(language), buttons)) {
         clock.timeScale = 1;
         isPaused = false;
@@ -300,7 +316,7 @@ void mainSceneScript::OnGUI() {
       GoToGarage(false);
     }
   }
-  if (!isGameOver && !playerAlive() && isMultiplayer == 0 && !ResultScreenShown(world())) {
+  if (!isGameOver && !playerAlive() && run().isMultiplayer == 0 && !ResultScreenShown(world())) {
     if (gui.Button({120, 80, 240, 160}, youLoseText.Get(language), overMessageStyle)) GoToGarage(true);
   }
 }

@@ -2,11 +2,13 @@
 // The driver of a play scene (arena or city): on start it reads the hand-over keys, spawns the
 // player's car and the derby bots, gives each bot its targets, opens the chosen vehicle's
 // mission group, lays out the HUD for the screen and wires the driving buttons; then it keeps
-// the HUD current and runs the pause menu and the end of a run. Other components find it on
-// the object named "mainSceneObject".
+// the HUD current and runs the pause menu and the end of a run. The run it begins (the player's
+// car, the bots, the place, the HUD's money) is the world's DerbyRun, which the cars, the
+// cameras and the result screen read; it ends when the scene goes.
 #include <memory>
 #include <vector>
 
+#include "game/DerbyRun.h"
 #include "platform/core/Behaviour.h"
 #include "platform/data/Reflection.h"
 #include "platform/gui/GuiStyle.h"
@@ -25,10 +27,7 @@ class mainSceneScript : public Behaviour {
   Ref<GameObject> compas;
   Ref<GameObject> compasTarget;
   std::vector<TemplateRef> vehicles;  // the cars bots are drawn from; none named: every car of the catalogue
-  Ref<GameObject> currentVhicle;
-  std::vector<Ref<GameObject>> bots;
   int botsCount = 4;
-  int place = 0;
   int currentVehicleIndex = 0;
   std::vector<Ref<GameObject>> playerResps;
   std::vector<Ref<GameObject>> missionTypes;  // the scene's mission groups; a car drives in the one its catalogue entry names
@@ -43,10 +42,8 @@ class mainSceneScript : public Behaviour {
   bool isGameOver = false;
   float timeToCloseReward = 0;
   int language = 0;
-  int isMultiplayer = 0;
   bool isInProgress = false;
   Ref<GameObject> camera;
-  int playerMoney = 0;
   Ref<UIText> playerMoneyText;
 
   void Start() override;
@@ -58,6 +55,9 @@ class mainSceneScript : public Behaviour {
 
   // The on-screen pause button.
   void ButtonPauseClick();
+
+  // The run this scene began at its start.
+  DerbyRun& run() const;
 
   // Spawn point entry for bot i (0-based): entries from 1 upwards, skipping the player's own.
   static int BotSpawnIndex(int bot, int playerIndex);
@@ -99,6 +99,7 @@ class mainSceneScript : public Behaviour {
   void GoToGarage(bool async);
   float playerHitPoints() const;
   bool playerAlive() const;
+  bool began_ = false;  // this script's Start registered the world's run
 };
 
 }  // namespace dw

@@ -10,8 +10,8 @@
 #include "platform/scenes/SceneManager.h"
 #include "platform/ui/ScreenElements.h"
 #include "play/CarControl.h"
+#include "game/DerbyRun.h"
 #include "game/PrefKeys.h"
-#include "play/mainSceneScript.h"
 
 namespace dw {
 
@@ -25,15 +25,12 @@ void Hide(const Ref<ScreenTexture>& picture) {
 }
 }  // namespace
 
-mainSceneScript* playerPlaceScript::sceneScript() const {
-  GameObject* s = world().Find("mainSceneObject");
-  return s ? s->GetComponent<mainSceneScript>() : nullptr;
-}
+DerbyRun* playerPlaceScript::run() const { return world().findService<DerbyRun>(); }
 
 GameObject* playerPlaceScript::playerCar() const {
   if (followSceneScript) {
-    mainSceneScript* s = sceneScript();
-    return s ? s->currentVhicle.get() : nullptr;
+    DerbyRun* r = run();
+    return r ? r->playerCar.get() : nullptr;
   }
   if (humanCar < 0 || humanCar >= static_cast<int>(cars.size())) return nullptr;
   return cars[static_cast<size_t>(humanCar)].get();
@@ -44,8 +41,8 @@ bool playerPlaceScript::ShowsTheResult() const {
   if (!followSceneScript) return true;
   // A networked run never ends (a dead player respawns), and a run without bots has no place
   // to count: both keep the scene script's own handling.
-  mainSceneScript* s = sceneScript();
-  return s && s->isMultiplayer == 0 && !s->bots.empty();
+  DerbyRun* r = run();
+  return r && r->isMultiplayer == 0 && !r->bots.empty();
 }
 
 void playerPlaceScript::Start() {
@@ -79,7 +76,7 @@ void playerPlaceScript::Show(ScreenTexture* picture, int prize) {
   }
   if (prize > 0) {
     const int money = ChangeMoney(world().service<Prefs>(), prize);
-    if (mainSceneScript* s = sceneScript()) s->playerMoney = money;  // the HUD's copy
+    if (DerbyRun* r = run()) r->playerMoney = money;  // the HUD's copy
   }
   // A finger still on a driving button when the car died must not skip the result.
   heldAtResult_.clear();
@@ -93,7 +90,7 @@ void playerPlaceScript::Update() {
   }
   if (followSceneScript) {
     if (!ShowsTheResult() || !playerCar()) return;
-    place = sceneScript()->place;
+    place = run()->place;
   }
   GameObject* car = playerCar();
   CarControl* cc = car ? car->GetComponent<CarControl>() : nullptr;

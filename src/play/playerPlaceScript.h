@@ -6,8 +6,8 @@
 // Two ways to know the place:
 // - an arena whose five cars are placed in the scene (`cars`): it thins them to three around
 //   the player's car at start, and the place is the scene's own value `place`;
-// - an arena whose cars the scene setup spawns (`followSceneScript`): the place is the scene
-//   script's counter, which every bot's death lowers, so the player dying with n bots still
+// - an arena whose cars the scene setup spawns (`followSceneScript`): the place is the derby
+//   run's counter, which every bot's death lowers, so the player dying with n bots still
 //   alive is place n + 1 and the last bot's death is first place, alive or not.
 #include <set>
 #include <vector>
@@ -17,8 +17,8 @@
 
 namespace dw {
 
+struct DerbyRun;
 class ScreenTexture;
-class mainSceneScript;
 
 class playerPlaceScript : public Behaviour {
  public:
@@ -51,7 +51,7 @@ class playerPlaceScript : public Behaviour {
   }
 
  private:
-  mainSceneScript* sceneScript() const;
+  DerbyRun* run() const;
   GameObject* playerCar() const;
   void Show(ScreenTexture* picture, int prize);
   void LeaveOnTouch();

@@ -219,8 +219,8 @@ TEST(Garage, NextStoresTheChoiceThenLoadsTheDerbyWhosePauseMenuLeadsBackToTheCar
   t.Frame();
 
   auto* script = t.Find("mainSceneObject").GetComponent<mainSceneScript>();
-  ASSERT_TRUE(script->currentVhicle);
-  EXPECT_EQ(script->currentVhicle->name, "carJeep8Prefab");
+  ASSERT_TRUE(script->run().playerCar);
+  EXPECT_EQ(script->run().playerCar->name, "carJeep8Prefab");
   EXPECT_FLOAT_EQ(t.Find("Camera").GetComponent<Camera>()->farClipPlane, 420);
 
   t.input.FeedKey("escape", true);

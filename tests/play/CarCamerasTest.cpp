@@ -5,6 +5,7 @@
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
+#include "game/DerbyRun.h"
 #include "play/CarCameras.h"
 #include "game/PrefKeys.h"
 #include "play/followTargetCar.h"
@@ -310,11 +311,8 @@ TEST(CarCameras, WithoutATargetItFollowsThePlayersSpawnedCar) {
   cc.cameraIndex = 2;
   t.Frame();
   EXPECT_FALSE(cc.target);
-  GameObject& s = t.world.CreateObject("mainSceneObject");
-  auto& script = s.AddComponent<mainSceneScript>();
-  script.SetEnabled(false);  // no spawning: the test places the car
   GameObject& car = t.world.CreateObject("carJeep1Prefab");
-  script.currentVhicle = &car;
+  t.world.service<DerbyRun>().playerCar = &car;  // a run begins with the player's car
   t.Frame();
   EXPECT_EQ(cc.target.get(), &car.transform());
   EXPECT_EQ(cc.mtarget.get(), &car.transform());

@@ -8,6 +8,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/vehicles/CarController.h"
+#include "game/DerbyRun.h"
 #include "play/CarControl.h"
 #include "game/PrefKeys.h"
 #include "play/mainSceneScript.h"
@@ -17,16 +18,10 @@ namespace {
 
 using test::TestWorld;
 
-// A derby scene in miniature: the scene script and a few cars without wheels, so the bot
-// logic can be read off the car controller's inputs.
+// A derby in miniature: a run and a few cars without wheels, so the bot logic can be read off
+// the car controller's inputs.
 struct Derby : TestWorld {
-  mainSceneScript* script = nullptr;
-  Derby() {
-    GameObject& s = world.CreateObject("mainSceneObject");
-    script = &s.AddComponent<mainSceneScript>();
-    script->SetEnabled(false);  // no spawning: the tests place their own cars
-    script->place = 5;
-  }
+  Derby() { world.service<DerbyRun>().place = 5; }
   CarControl& Car(const std::string& name, Vec3 pos, bool human = false) {
     GameObject& g = world.CreateObject(name);
     g.transform().SetPosition(pos);
@@ -92,7 +87,7 @@ TEST(CarControl, ABotsDeathLowersThePlaceOnceAndThePlayersNever) {
   bot.hitPoints = -500;
   player.hitPoints = -20;
   d.Simulate(0.2f);
-  EXPECT_EQ(d.script->place, 4);
+  EXPECT_EQ(d.world.service<DerbyRun>().place, 4);
   EXPECT_FALSE(bot.isAlife);
   EXPECT_FALSE(player.isAlife);
   EXPECT_FLOAT_EQ(bot.hitPoints, -1);

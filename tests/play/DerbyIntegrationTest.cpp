@@ -51,8 +51,8 @@ struct Derby : test::TestWorld {
     scenes.LoadSceneNow("derbytrack1");
     Frame();  // the scene script starts and spawns the cars; nothing has touched yet
     script = Find("mainSceneObject").GetComponent<mainSceneScript>();
-    cars.push_back(script->currentVhicle.get());
-    for (auto& b : script->bots) cars.push_back(b.get());
+    cars.push_back(script->run().playerCar.get());
+    for (auto& b : script->run().bots) cars.push_back(b.get());
     for (GameObject* c : cars) c->AddComponent<ImpactLedger>();
   }
   int DeadBots() const {
@@ -70,7 +70,7 @@ TEST(DerbyOnDerbytrack1, BotsRamEachOtherAndEveryLossAndDentFollowsTheRules) {
   // Every dead bot takes one place off the player's count, at the step it dies, never twice.
   for (int second = 0; second < 120; ++second) {
     d.Simulate(1);
-    ASSERT_EQ(d.script->place, d.script->botsCount + 1 - d.DeadBots()) << "after " << second + 1 << " s";
+    ASSERT_EQ(d.script->run().place, d.script->botsCount + 1 - d.DeadBots()) << "after " << second + 1 << " s";
   }
   EXPECT_GE(d.DeadBots(), 1) << "two minutes of ramming should wreck someone";
 
@@ -141,7 +141,7 @@ TEST(DerbyOnDerbytrack1, HudButtonsDriveAndPause) {
     return Vec2{r.x + r.width / 2, r.y + r.height / 2};
   };
   Input& input = d.world.service<Input>();
-  auto& car = *d.script->currentVhicle->GetComponent<CarController>();
+  auto& car = *d.script->run().playerCar->GetComponent<CarController>();
   input.FeedTouchBegin(1, centre(*d.script->buttonUp));
   d.Frame();
   d.Frame();

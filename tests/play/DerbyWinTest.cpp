@@ -34,19 +34,19 @@ TEST(DerbyWin, ADerbyWhoseBotsWreckEachOtherEndsOnTheFirstPlacePictureAndPays150
   auto& script = *t.Find("mainSceneObject").GetComponent<mainSceneScript>();
   auto& result = *t.Find("result").GetComponent<playerPlaceScript>();
   t.Frame();
-  ASSERT_EQ(script.bots.size(), 4u);
+  ASSERT_EQ(script.run().bots.size(), 4u);
   const float limit = 180;  // s of game time; the run is over long before
   while (!result.isGameOver && t.world.time().time < limit) t.Frame();
-  ASSERT_TRUE(result.isGameOver) << "place still " << script.place << " after " << limit << " s";
+  ASSERT_TRUE(result.isGameOver) << "place still " << script.run().place << " after " << limit << " s";
   std::printf("derby won after %.1f s of game time\n", t.world.time().time);
 
-  EXPECT_EQ(script.place, 1);
-  for (auto& b : script.bots) EXPECT_FALSE(b->GetComponent<CarControl>()->isAlife);
-  EXPECT_TRUE(script.currentVhicle->GetComponent<CarControl>()->isAlife);
+  EXPECT_EQ(script.run().place, 1);
+  for (auto& b : script.run().bots) EXPECT_FALSE(b->GetComponent<CarControl>()->isAlife);
+  EXPECT_TRUE(script.run().playerCar->GetComponent<CarControl>()->isAlife);
   EXPECT_TRUE(t.Find("resultFirst").activeInHierarchy());
   for (const char* other : {"resultLose", "resultThird", "resultSecond"}) EXPECT_FALSE(t.world.Find(other)->activeSelf()) << other;
   EXPECT_EQ(prefs.GetInt(keys::kPlayerMoney), 170);
-  EXPECT_EQ(script.playerMoney, 170) << "the HUD shows the prize";
+  EXPECT_EQ(script.run().playerMoney, 170) << "the HUD shows the prize";
   t.Simulate(1.0f);
   EXPECT_EQ(prefs.GetInt(keys::kPlayerMoney), 170) << "paid once";
 }

@@ -83,7 +83,7 @@ struct Arena : test::TestWorld {
     script = Find("mainSceneObject").GetComponent<mainSceneScript>();
     Frame();
   }
-  CarControl& Player() { return *script->currentVhicle->GetComponent<CarControl>(); }
+  CarControl& Player() { return *script->run().playerCar->GetComponent<CarControl>(); }
   static float SpawnOf(const Ref<GameObject>& car) { return car->transform().position().x / 10.0f; }
   // A touch landing on a GUI rectangle of the 480 x 320 space, on a screen of the arena's
   // size; the frame it lands in presses the control.
@@ -106,32 +106,32 @@ TEST(mainSceneScript, StartsAnEmptyStoreDerbyWithThePlayerFirstAndLastInEveryBot
   }
   EXPECT_FALSE(a.prefs.HasKey(keys::kGameMode)) << "read, never created";
   mainSceneScript& s = *a.script;
-  ASSERT_TRUE(s.currentVhicle);
-  EXPECT_EQ(s.place, 5);
+  ASSERT_TRUE(s.run().playerCar);
+  EXPECT_EQ(s.run().place, 5);
   EXPECT_TRUE(a.Player().human);
-  ASSERT_EQ(s.bots.size(), 4u);
+  ASSERT_EQ(s.run().bots.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
-    auto& cc = *s.bots[i]->GetComponent<CarControl>();
+    auto& cc = *s.run().bots[i]->GetComponent<CarControl>();
     EXPECT_FALSE(cc.human);
-    EXPECT_FALSE(s.bots[i]->GetComponent<GetMobileInput>()->human);
+    EXPECT_FALSE(s.run().bots[i]->GetComponent<GetMobileInput>()->human);
     EXPECT_EQ(cc.carHealth.get(), a.world.Find("bot" + std::to_string(i + 1) + "health"));
     ASSERT_EQ(cc.target.size(), 5u);
-    EXPECT_EQ(cc.target.front(), s.currentVhicle);
-    EXPECT_EQ(cc.target.back(), s.currentVhicle);
+    EXPECT_EQ(cc.target.front(), s.run().playerCar);
+    EXPECT_EQ(cc.target.back(), s.run().playerCar);
     size_t k = 1;
     for (size_t j = 0; j < 4; ++j) {
       if (j == i) continue;
-      EXPECT_EQ(cc.target[k++], s.bots[j]);
+      EXPECT_EQ(cc.target[k++], s.run().bots[j]);
     }
     EXPECT_GE(cc.currentWaypoint, 0);
     EXPECT_LT(cc.currentWaypoint, 5);
-    EXPECT_EQ(s.bots[i]->transform().Find("body")->gameObject().tag, "Untagged") << "bots are not the player";
+    EXPECT_EQ(s.run().bots[i]->transform().Find("body")->gameObject().tag, "Untagged") << "bots are not the player";
   }
-  EXPECT_EQ(a.script->currentVhicle->transform().Find("body")->gameObject().tag, "Player");
+  EXPECT_EQ(a.script->run().playerCar->transform().Find("body")->gameObject().tag, "Player");
   ASSERT_TRUE(s.carMarker);
-  EXPECT_EQ(s.carMarker->transform().parent(), &s.currentVhicle->transform());
+  EXPECT_EQ(s.carMarker->transform().parent(), &s.run().playerCar->transform());
   // The driving buttons are wired into the player's input.
-  auto* in = s.currentVhicle->GetComponent<GetMobileInput>();
+  auto* in = s.run().playerCar->GetComponent<GetMobileInput>();
   EXPECT_EQ(in->throttleButton.get(), s.buttonUp.get());
   EXPECT_EQ(in->rightButton.get(), s.buttonRight.get());
 }
@@ -154,9 +154,9 @@ TEST(mainSceneScript, BotsNeverShareThePlayersSpawnPoint) {
     Arena a;
     a.prefs.SetInt(keys::kCarIndex, c.carIndex);
     a.Start(c.spawns);
-    EXPECT_EQ(a.SpawnOf(a.script->currentVhicle), c.playerSpawn) << "car index " << c.carIndex;
-    EXPECT_EQ(a.script->currentVhicle->name, "carJeep" + std::to_string(c.carIndex + 1) + "Prefab");
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(a.SpawnOf(a.script->bots[i]), c.botSpawns[i]) << "bot " << i;
+    EXPECT_EQ(a.SpawnOf(a.script->run().playerCar), c.playerSpawn) << "car index " << c.carIndex;
+    EXPECT_EQ(a.script->run().playerCar->name, "carJeep" + std::to_string(c.carIndex + 1) + "Prefab");
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(a.SpawnOf(a.script->run().bots[i]), c.botSpawns[i]) << "bot " << i;
   }
 }
 
@@ -170,9 +170,9 @@ TEST(mainSceneScript, AStoredCarIndexOutsideTheCatalogueDrivesTheFirstCarFromThe
     });
     a.Start();
     Log::SetSink(std::move(old));
-    ASSERT_TRUE(a.script->currentVhicle) << stored;
-    EXPECT_EQ(a.script->currentVhicle->name, "carJeep1Prefab");
-    EXPECT_EQ(a.SpawnOf(a.script->currentVhicle), 0);
+    ASSERT_TRUE(a.script->run().playerCar) << stored;
+    EXPECT_EQ(a.script->run().playerCar->name, "carJeep1Prefab");
+    EXPECT_EQ(a.SpawnOf(a.script->run().playerCar), 0);
     EXPECT_EQ(a.script->currentVehicleIndex, 0);
     EXPECT_EQ(warnings.size(), 1u) << stored;
   }
@@ -194,8 +194,8 @@ TEST(mainSceneScript, BotsAreDrawnFromTheArenasListOrFromEveryCarWhenItNamesNone
     a.Load(ArenaDoc(9, 4, c.vehicles).dump());
     a.script = a.Find("mainSceneObject").GetComponent<mainSceneScript>();
     a.Frame();
-    ASSERT_EQ(a.script->bots.size(), 4u);
-    for (const Ref<GameObject>& bot : a.script->bots) {
+    ASSERT_EQ(a.script->run().bots.size(), 4u);
+    for (const Ref<GameObject>& bot : a.script->run().bots) {
       ASSERT_TRUE(bot) << c.vehicles.dump();
       EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), bot->name), c.allowed.end()) << bot->name;
     }
@@ -229,16 +229,28 @@ TEST(mainSceneScript, TheChosenCarOpensTheMissionGroupItsCatalogueEntryNames) {
   }
 }
 
+TEST(mainSceneScript, TheRunBeginsWithThePlaySceneAndEndsWithIt) {
+  Arena a;
+  a.Start();
+  DerbyRun* run = a.world.findService<DerbyRun>();
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->playerCar, a.script->run().playerCar);
+  EXPECT_EQ(run->bots.size(), 4u);
+  a.Load(R"({"objects": [{"name": "somewhereElse"}]})");
+  a.Frame();
+  EXPECT_EQ(a.world.findService<DerbyRun>(), nullptr) << "no run outside a play scene";
+}
+
 TEST(mainSceneScript, NoBotsMeansFirstPlaceFromTheStartAndGameModeOneAimsAtThePlayer) {
   Arena none;
   none.Start(9, 0);
-  EXPECT_EQ(none.script->place, 1);
-  EXPECT_TRUE(none.script->bots.empty());
+  EXPECT_EQ(none.script->run().place, 1);
+  EXPECT_TRUE(none.script->run().bots.empty());
 
   Arena hunt;
   hunt.prefs.SetInt(keys::kGameMode, 1);
   hunt.Start();
-  for (auto& b : hunt.script->bots) EXPECT_EQ(b->GetComponent<CarControl>()->currentWaypoint, 0);
+  for (auto& b : hunt.script->run().bots) EXPECT_EQ(b->GetComponent<CarControl>()->currentWaypoint, 0);
 }
 
 TEST(mainSceneScript, LaysOutTheHudForTheScreenSize) {
@@ -362,7 +374,7 @@ TEST(mainSceneScript, TheOpenedMissionGroupIsWalkedInHierarchyOrder) {
 TEST(mainSceneScript, MoneyAndCompassFollowTheScript) {
   Arena a;
   a.Start();
-  a.script->playerMoney = 250;
+  a.script->run().playerMoney = 250;
   a.script->compasTarget = &a.Find("spawn3");
   a.Frame();
   EXPECT_EQ(a.Find("money").GetComponent<UIText>()->text, "250$");
@@ -424,7 +436,7 @@ TEST(mainSceneScript, ThePlaySceneHonoursTheStoredSteeringChoice) {
     if (stored >= 0) a.prefs.SetInt(keys::kIsButtons, stored);
     a.Start();
     bool expected = stored != 0;  // absent: the template's value (true)
-    EXPECT_EQ(a.script->currentVhicle->GetComponent<GetMobileInput>()->isButtons, expected) << stored;
+    EXPECT_EQ(a.script->run().playerCar->GetComponent<GetMobileInput>()->isButtons, expected) << stored;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/ui/ScreenElements.h"
+#include "game/DerbyRun.h"
 #include "play/CarControl.h"
 #include "game/PrefKeys.h"
 #include "play/mainSceneScript.h"
@@ -158,22 +159,19 @@ TEST(playerPlaceScript, ThePicturesStayHiddenUntilTheResult) {
   EXPECT_FALSE(a.first->gameObject().activeSelf());
 }
 
-// A spawned derby: the scene script's player car and four bots, without the spawning itself.
+// A spawned derby: the run's player car and four bots, without the scene setup.
 struct SpawnedArena : ResultWorld {
-  mainSceneScript* script = nullptr;
+  DerbyRun& run = world.service<DerbyRun>();
   CarControl* player = nullptr;
   std::vector<CarControl*> bots;
   explicit SpawnedArena(int isMultiplayer = 0, int botCount = 4) {
-    GameObject& s = world.CreateObject("mainSceneObject");
-    script = &s.AddComponent<mainSceneScript>();
-    script->SetEnabled(false);
-    script->isMultiplayer = isMultiplayer;
-    script->place = botCount + 1;
+    run.isMultiplayer = isMultiplayer;
+    run.place = botCount + 1;
     player = &Car("player", true);
-    script->currentVhicle = &player->gameObject();
+    run.playerCar = &player->gameObject();
     for (int i = 0; i < botCount; ++i) {
       bots.push_back(&Car("bot" + std::to_string(i), false));
-      script->bots.emplace_back(&bots.back()->gameObject());
+      run.bots.emplace_back(&bots.back()->gameObject());
     }
     Screen().followSceneScript = true;
   }
@@ -212,11 +210,11 @@ TEST(playerPlaceScript, ASpawnedDerbysPlaceIsTheBotsStillAlivePlusOne) {
     a.KillBots(c.botsKilled);
     if (c.playerDies) a.player->hitPoints = -5;
     a.Frame();  // the deaths land in the fixed step, the screen looks in the update after it
-    EXPECT_EQ(a.script->place, 5 - c.botsKilled);
+    EXPECT_EQ(a.run.place, 5 - c.botsKilled);
     EXPECT_EQ(a.Shown(), c.picture) << c.botsKilled << " bots dead";
     EXPECT_EQ(a.prefs.GetInt(keys::kPlayerMoney), 1000 + c.prize) << c.botsKilled << " bots dead";
     if (c.prize) {
-      EXPECT_EQ(a.script->playerMoney, 1000 + c.prize) << "the HUD's copy";
+      EXPECT_EQ(a.run.playerMoney, 1000 + c.prize) << "the HUD's copy";
     }
   }
 }
@@ -225,7 +223,7 @@ TEST(playerPlaceScript, ASpawnedArenaWithoutBotsOrOnTheNetworkLeavesTheEndToTheS
   for (auto [multiplayer, bots] : {std::pair{1, 0}, std::pair{0, 0}}) {
     SpawnedArena a(multiplayer, bots);
     a.Frame();
-    EXPECT_EQ(a.script->place, 1) << "nothing to beat";
+    EXPECT_EQ(a.run.place, 1) << "nothing to beat";
     a.player->hitPoints = -5;
     a.Frame();
     EXPECT_EQ(a.Shown(), "") << "multiplayer " << multiplayer;
@@ -309,8 +307,8 @@ TEST(playerPlaceScript, TheSceneScriptsEndMessageGivesWayToTheResultScreen) {
     a.Load(Json{{"objects", objs}}.dump());
     a.Frame();
     auto& script = *a.Find("mainSceneObject").GetComponent<mainSceneScript>();
-    ASSERT_EQ(script.bots.size(), 4u);
-    script.currentVhicle->GetComponent<CarControl>()->hitPoints = -5;
+    ASSERT_EQ(script.run().bots.size(), 4u);
+    script.run().playerCar->GetComponent<CarControl>()->hitPoints = -5;
     a.Frame();
     EXPECT_EQ(a.world.service<Gui>().controlCount(), withScreen ? 0 : 1) << "result screen " << withScreen;
     if (withScreen) {

@@ -54,6 +54,11 @@ class World {
     auto it = services_.find(std::type_index(typeid(S)));
     return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
   }
+  // Ends a service's life now; nothing when there is none.
+  template <class S>
+  void removeService() {
+    RemoveService(std::type_index(typeid(S)));
+  }
   template <class S, class... Args>
   S& emplaceService(Args&&... args) {
     auto p = std::make_unique<S>(std::forward<Args>(args)...);

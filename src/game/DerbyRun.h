@@ -1,0 +1,25 @@
+#pragma once
+// One play scene's run as the cars, the HUD, the cameras and the result screen share it: the
+// player's car, the bots and the player's place. The scene script begins a run when its scene
+// starts and ends it when the scene goes, so outside a play scene there is none:
+//
+//   if (DerbyRun* run = world().findService<DerbyRun>()) run->BotWrecked();
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
+
+namespace dw {
+
+struct DerbyRun {
+  Ref<GameObject> playerCar;
+  std::vector<Ref<GameObject>> bots;  // in spawn order
+  int place = 0;                      // the player's place: bots still in the derby + 1
+  int isMultiplayer = 0;              // the stored "isMultiplayer": 0 single player, 1 networked
+  int playerMoney = 0;                // the HUD's copy of the money; rewards add to it
+
+  // A bot is out of the derby: the player moves up one place.
+  void BotWrecked() { --place; }
+};
+
+}  // namespace dw
