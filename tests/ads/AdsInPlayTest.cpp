@@ -99,7 +99,7 @@ TEST(AdsInPlay, ATimedAdDueUnderAFingerOnTheThrottleWaitsForTheNextScene) {
   for (bool held : {false, true}) {
     SCOPED_TRACE(held ? "held" : "no finger");
     Arena a;
-    GetMobileInput* drive = a.script().currentVhicle->GetComponent<GetMobileInput>();
+    GetMobileInput* drive = a.script().run().playerCar->GetComponent<GetMobileInput>();
     ASSERT_TRUE(drive && drive->throttleButton);
     const Rect b = drive->throttleButton->screenRect();
     if (held) a.input.FeedTouchBegin(3, b.center());

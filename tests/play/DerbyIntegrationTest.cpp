@@ -170,7 +170,7 @@ TEST(DerbyOnDerbytrack1, ThePauseMenusButtonsDoWhatTheySay) {
     d.world.service<Input>().FeedTouchEnd(4, p);
     d.Frame();
   };
-  const Ref<GameObject> oldCar = d.script->currentVhicle;
+  const Ref<GameObject> oldCar = d.script->run().playerCar;
   oldCar->GetComponent<CarControl>()->hitPoints = 400;
   const int loads = d.scenes.loadCount();
   d.script->ButtonPauseClick();
@@ -182,8 +182,8 @@ TEST(DerbyOnDerbytrack1, ThePauseMenusButtonsDoWhatTheySay) {
   EXPECT_EQ(d.scenes.activeSceneName(), "derbytrack1");
   EXPECT_FALSE(oldCar) << "the old run's cars are gone";
   auto* script = d.Find("mainSceneObject").GetComponent<mainSceneScript>();
-  ASSERT_TRUE(script->currentVhicle);
-  EXPECT_EQ(script->currentVhicle->GetComponent<CarControl>()->hitPoints, 1000);
+  ASSERT_TRUE(script->run().playerCar);
+  EXPECT_EQ(script->run().playerCar->GetComponent<CarControl>()->hitPoints, 1000);
   EXPECT_FALSE(script->isPaused);
   EXPECT_EQ(d.world.time().timeScale, 1);
   EXPECT_EQ(d.world.service<Ads>().requested(Ads::Kind::Interstitial), 1);

@@ -311,7 +311,7 @@ TEST(mainSceneScript, EachBotStartsAimedAtARandomEntryOfItsList) {
     Arena a;
     a.world.random().Seed(seed);
     a.Start();
-    for (auto& b : a.script->bots) {
+    for (auto& b : a.script->run().bots) {
       int w = b->GetComponent<CarControl>()->currentWaypoint;
       EXPECT_GE(w, 0);
       EXPECT_LT(w, 5);
@@ -327,7 +327,7 @@ TEST(mainSceneScript, TheMinimapTurnsWithTheCarAndTheCompassPointsAtTheTarget) {
   for (float yaw : {0.0f, 30.0f, 200.0f}) {
     Arena a;
     a.Start();
-    Transform& car = a.script->currentVhicle->transform();
+    Transform& car = a.script->run().playerCar->transform();
     car.SetPosition({12, 1, -7});
     car.SetEulerAngles({0, yaw, 0});
     a.Frame();
