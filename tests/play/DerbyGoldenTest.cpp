@@ -45,8 +45,8 @@ TEST(DerbyGolden, ASeededFortySecondDerbyEndsAsPinned) {
   t.scenes.LoadSceneNow("derbytrack1");
   t.Frame();
   auto* script = t.Find("mainSceneObject").GetComponent<mainSceneScript>();
-  std::vector<GameObject*> cars{script->currentVhicle.get()};
-  for (auto& b : script->bots) cars.push_back(b.get());
+  std::vector<GameObject*> cars{script->run().playerCar.get()};
+  for (auto& b : script->run().bots) cars.push_back(b.get());
   ASSERT_EQ(cars.size(), kGoldenHitPoints.size());
   t.Simulate(40);
 
