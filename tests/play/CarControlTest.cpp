@@ -144,7 +144,9 @@ TEST(CarControl, WaypointModeFollowsTheListInOrderAndCountsLaps) {
     const int lapsBefore = d.world.service<CarControl::Shared>().lap;
     d.Frame();
     EXPECT_EQ(car.currentWaypoint, 0) << "20 m from the first entry";
-    if (!human) EXPECT_NEAR(car.GetComponent<CarController>()->steerInput, 0, 1e-5f);
+    if (!human) {
+      EXPECT_NEAR(car.GetComponent<CarController>()->steerInput, 0, 1e-5f);
+    }
     for (int i = 0; i < 3; ++i) {
       car.transform().SetPosition(wps[static_cast<size_t>(i)]->transform().position() + Vec3{0.5f, 3, 0});
       d.Frame();
