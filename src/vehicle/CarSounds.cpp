@@ -8,7 +8,7 @@
 #include "platform/data/Reflection.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/WheelCollider.h"
-#include "play/CarControl.h"
+#include "game/CarState.h"
 #include "vehicle/WheelSlip.h"
 
 namespace dw {
@@ -38,12 +38,12 @@ float CarSounds::SquealVolume(float slide) const {
 
 void CarSounds::Start() {
   for (WheelCollider* w : gameObject().GetComponentsInChildren<WheelCollider>()) wheels_.push_back(Ref<WheelCollider>(w));
-  car_ = Ref<CarControl>(GetComponent<CarControl>());
-  if (CarControl* c = car_.get()) wasAlive_ = c->isAlife;
+  car_ = Ref<CarState>(GetComponent<CarState>());
+  if (CarState* c = car_.get()) wasAlive_ = c->isAlife;
 }
 
 void CarSounds::Update() {
-  if (CarControl* c = car_.get()) {
+  if (CarState* c = car_.get()) {
     if (wasAlive_ && !c->isAlife) world().service<Audio>().PlayClipAtPoint(explosion, transform().position());
     wasAlive_ = c->isAlife;
   }

@@ -13,7 +13,7 @@
 
 namespace dw {
 
-class CarControl;
+class CarState;
 class WheelCollider;
 
 class CarSounds : public Behaviour {
@@ -53,7 +53,7 @@ class CarSounds : public Behaviour {
 
  private:
   std::vector<Ref<WheelCollider>> wheels_;
-  Ref<CarControl> car_;
+  Ref<CarState> car_;
   bool wasAlive_ = true;
 };
 

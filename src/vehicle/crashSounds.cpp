@@ -5,7 +5,7 @@
 #include "platform/data/Reflection.h"
 #include "platform/physics/Collider.h"
 #include "platform/prefs/Prefs.h"
-#include "play/CarControl.h"
+#include "game/CarState.h"
 #include "game/PrefKeys.h"
 
 namespace dw {
@@ -15,7 +15,7 @@ DW_COMPONENT(crashSounds)
 void crashSounds::Start() {
   carIndexSaved = world().service<Prefs>().GetInt(keys::kCarIndex);
   if (Transform* p = transform().parent())
-    if (CarControl* c = p->gameObject().GetComponent<CarControl>()) carIndexPresent = c->carIndex;
+    if (CarState* c = p->gameObject().GetComponent<CarState>()) carIndexPresent = c->carIndex;
 }
 
 int crashSounds::PickClip() {
