@@ -98,6 +98,12 @@ class Physics : public WorldSystem {
                                     int layerMask = kDefaultRaycastLayers,
                                     QueryTriggers triggers = QueryTriggers::Collide);
 
+  // The mask for rays that look ahead along a way (AI sensors, traffic, police): every layer
+  // but those that only mark places, "Ignore Raycast" (checkpoints, mission and city areas),
+  // "VisibleTrigger" and "CameraTrigger" (visibility). Cast it with QueryTriggers::Ignore: a
+  // look-ahead ray then stops only at what a car could hit, whichever layer a trigger is on.
+  int LookAheadMask() const;
+
   // Layer matrix, by layer index (0..31).
   bool GetIgnoreLayerCollision(int a, int b) const;
   void IgnoreLayerCollision(int a, int b, bool ignore = true);

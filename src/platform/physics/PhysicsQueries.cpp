@@ -145,6 +145,10 @@ bool Impl::CastRay(const btVector3& from, const btVector3& to, const RayFilter& 
 
 }  // namespace physics_detail
 
+int Physics::LookAheadMask() const {
+  return kDefaultRaycastLayers & ~GetMask({"VisibleTrigger", "CameraTrigger"});
+}
+
 std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
                                            QueryTriggers triggers) {
   Vec3 d = direction.Normalized();

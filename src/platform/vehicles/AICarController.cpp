@@ -88,7 +88,7 @@ void AICarController::Sense() {
     if (s.length <= 0) continue;
     const Vec3 from = t.TransformPoint(s.fromMiddle ? Vec3(0, sensorOffset.y, 0) : sensorOffset);
     const Vec3 dir = t.TransformDirection(Quat::AngleAxis(s.angle, Vec3::Up()) * Vec3::Forward());
-    auto hit = physics.Raycast(from, dir, s.length, Physics::kDefaultRaycastLayers, QueryTriggers::Ignore);
+    auto hit = physics.Raycast(from, dir, s.length, physics.LookAheadMask(), QueryTriggers::Ignore);
     if (!hit || hit->normal.y > kGroundNormalY || (own && hit->rigidbody == own)) continue;
     closeness_[r] = 1.0f - hit->distance / s.length;
     if (r == kForward) forwardHit_ = hit->point;
