@@ -135,6 +135,46 @@ TEST_F(Lobby, AFailedJoinReturnsToTheLobbyAndAFailedCreateLeavesNoLoadingCaption
   EXPECT_EQ(b.Garage().scene, 4);
 }
 
+TEST_F(Lobby, TheListGrowsWithItsRowsSoTheFifthRoomCanBeScrolledToAndJoined) {
+  std::vector<std::unique_ptr<Player>> hosts;
+  for (int i = 0; i < 5; ++i) {
+    hosts.push_back(std::make_unique<Player>(server_->port()));
+    hosts.back()->net.ConnectUsingSettings("0.111");
+  }
+  Player b(server_->port());
+  b.EnterLobby();
+  auto everyone = [&](auto pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      for (auto& h : hosts) h->Frame();
+      b.Frame();
+    }
+    return true;
+  };
+  ASSERT_TRUE(everyone([&] { return std::all_of(hosts.begin(), hosts.end(), [](auto& h) { return h->net.insideLobby(); }); }));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(hosts[static_cast<size_t>(i)]->net.CreateRoom("room" + std::to_string(i) + " 1234567" + std::to_string(i), 5));
+    ASSERT_TRUE(everyone([&] { return b.net.roomList().size() == static_cast<size_t>(i + 1); }));
+  }
+  ASSERT_TRUE(everyone([&] { return b.Shows("room4 "); }));
+  // A finger drags the list up by 60 units (120 pixels); the content is 5 x 30 + 5 tall, so
+  // the view stops at 25.
+  b.input.FeedTouchBegin(4, {480, 310});
+  b.Frame();
+  for (int y = 340; y <= 430; y += 30) {
+    b.input.FeedTouchMove(4, {480, static_cast<float>(y)});
+    b.Frame();
+  }
+  b.input.FeedTouchEnd(4, {480, 430});
+  b.Frame();
+  EXPECT_FLOAT_EQ(b.Garage().scrollPosition.y, 25);
+  const Rect row4 = ConnectRow(4);
+  b.TapGui({row4.x, row4.y - 25, row4.width, row4.height});
+  ASSERT_TRUE(everyone([&] { return b.net.inRoom(); }));
+  EXPECT_EQ(b.net.room().name, "room4 12345674");
+}
+
 TEST_F(Lobby, TheGarageAndTheStandaloneLobbyNeverSeeEachOthersRooms) {
   Player garage(server_->port()), standalone(server_->port());
   garage.EnterLobby();
