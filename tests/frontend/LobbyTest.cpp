@@ -126,6 +126,25 @@ TEST_F(Lobby, AFailedJoinReturnsToTheLobbyAndAFailedCreateLeavesNoLoadingCaption
   ASSERT_TRUE(Until({&b}, [&] { return b.net.insideLobby() && b.Shows("no such room"); }));
   EXPECT_EQ(b.Garage().scene, 4);
 
+  // A name someone already has: the same typed part with new digits.
+  Player a(server_->port());
+  a.net.ConnectUsingSettings("0.111");
+  ASSERT_TRUE(Until({&a, &b}, [&] { return a.net.insideLobby(); }));
+  a.net.CreateRoom("abc12345678", 5);
+  ASSERT_TRUE(Until({&a, &b}, [&] { return b.net.roomList().size() == 1; }));
+  b.TapGui(kCreate);
+  b.Garage().roomName = "abc12345678";
+  b.TapGui(kTrack1);
+  ASSERT_TRUE(Until({&a, &b}, [&] { return b.net.inRoom(); }));
+  EXPECT_EQ(b.net.room().name.substr(0, 3), "abc");
+  EXPECT_EQ(b.net.room().name.size(), 11u);
+  EXPECT_NE(b.net.room().name, "abc12345678");
+  b.net.LeaveRoom();
+  ASSERT_TRUE(Until({&a, &b}, [&] { return b.net.insideLobby(); }));
+  b.Open("garage");
+  b.TapUi("buttonMultiplayer");
+  b.TapGui(kNext);
+
   // A create the client cannot send (the connection is gone) returns to the lobby at once.
   b.TapGui(kCreate);
   ASSERT_EQ(b.Garage().scene, 2);
