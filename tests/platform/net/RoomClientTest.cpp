@@ -145,6 +145,13 @@ TEST(RoomClient, AJoinerFollowsTheMastersSceneAndOnlyScenesOfItsOwnBuild) {
   master.net.LoadLevel("selectDivision");
   ASSERT_TRUE(Until({&master, &joiner}, [&] { return joiner.scenes.activeSceneName() == "selectDivision"; }));
   EXPECT_EQ(master.scenes.activeSceneName(), "selectDivision");
+  // A late joiner goes straight to the room's scene, asked or not.
+  Game late("127.0.0.1", server.port());
+  late.net.automaticallySyncScene = true;
+  late.net.ConnectUsingSettings("0.111");
+  ASSERT_TRUE(Until({&master, &joiner, &late}, [&] { return late.net.roomList().size() == 1; }));
+  late.net.JoinRoom("follow");
+  ASSERT_TRUE(Until({&master, &joiner, &late}, [&] { return late.scenes.activeSceneName() == "selectDivision"; }));
 
   std::vector<std::string> lines;
   auto old = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
