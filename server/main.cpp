@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   bool printPort = false, quiet = false;
   long drainSeconds = 900;
   std::string cars;
+  bool carsGiven = false;
   if (const char* data = std::getenv("DENTWORKS_DATA")) cars = std::string(data) + "/cars.json";
 #ifdef DW_DATA_DIR
   if (cars.empty()) cars = std::string(DW_DATA_DIR) + "/cars.json";
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
       config.bindAddress = v, ++i;
     } else if (a == "--cars") {
       if (!v) return bad("a file");
-      cars = v, ++i;
+      cars = v, carsGiven = true, ++i;
     } else if (a == "--max-peers") {
       if (!Number(v, 1, 4095, n)) return bad("a number 1-4095");
       config.maxPeers = static_cast<size_t>(n), ++i;
@@ -143,8 +145,13 @@ int main(int argc, char** argv) {
     }
   }
   if (std::string err = dw::server::ReadSpawnTemplates(cars, config.spawnTemplates); !err.empty()) {
-    std::fprintf(stderr, "dentworks-server: %s\n", err.c_str());
-    return 2;
+    // A catalogue named on the command line must load; without one the rooms still work, but
+    // nothing can be spawned in them.
+    if (carsGiven || std::filesystem::exists(cars)) {
+      std::fprintf(stderr, "dentworks-server: %s\n", err.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "dentworks-server: no car catalogue at %s: networked cars will be refused (see --cars)\n", cars.c_str());
   }
   if (!quiet)
     config.log = [](std::string_view line) {

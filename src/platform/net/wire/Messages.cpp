@@ -58,10 +58,12 @@ Quatf GetRotation(WireReader& r) {
   const float inv = 1.0f / std::sqrt(n2);
   return {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
 }
+// A bad slot reads as 0 so that the checks after it never shift by it.
 uint8_t GetSlot(WireReader& r) {
   const uint8_t s = r.U8();
-  if (s >= kMaxPlayers) r.Fail();
-  return s;
+  if (s < kMaxPlayers) return s;
+  r.Fail();
+  return 0;
 }
 uint8_t GetSlotMask(WireReader& r) {
   const uint8_t m = r.U8();
