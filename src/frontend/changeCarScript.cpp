@@ -492,8 +492,7 @@ void changeCarScript::Lobby(Gui& gui) {
   scrollY = 5;
   RoomClient& net = world().service<RoomClient>();
   net.automaticallySyncScene = true;
-  if (net.spawnTemplates.empty())
-    for (const CarEntry& car : catalogue().cars()) net.spawnTemplates.push_back(car.templateName.name);
+  if (net.spawnTemplates.empty()) net.spawnTemplates = catalogue().TemplateNames();
   // Asked every pass; the client ignores it while a connect is under way or waiting to retry.
   if (!net.connected()) net.ConnectUsingSettings(kGameVersion);
   gui.LayoutLabel(net.stateName());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/CarCatalogue.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/gui/AutoResize.h"
@@ -13,7 +14,12 @@ DW_COMPONENT(quarnConnect)
 
 void quarnConnect::Awake() { world().service<RoomClient>().automaticallySyncScene = true; }
 
-void quarnConnect::Start() { world().service<RoomClient>().ConnectUsingSettings(kGameVersion); }
+void quarnConnect::Start() {
+  RoomClient& net = world().service<RoomClient>();
+  // A service this game starts itself allows the catalogue's cars, as a dedicated one does.
+  if (net.spawnTemplates.empty()) net.spawnTemplates = world().service<CarCatalogue>().TemplateNames();
+  net.ConnectUsingSettings(kGameVersion);
+}
 
 void quarnConnect::OnGUI() {
   Gui& gui = Gui::Of(*this);

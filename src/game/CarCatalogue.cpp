@@ -64,4 +64,10 @@ int CarCatalogue::IndexOf(std::string_view templateName) const {
   return -1;
 }
 
+std::vector<std::string> CarCatalogue::TemplateNames() const {
+  std::vector<std::string> out;
+  for (const CarEntry& car : cars_) out.push_back(car.templateName.name);
+  return out;
+}
+
 }  // namespace dw

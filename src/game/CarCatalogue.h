@@ -56,6 +56,8 @@ class CarCatalogue {
   int StoredIndex(int index) const;
   // The car index of a template; -1 when no car uses it.
   int IndexOf(std::string_view templateName) const;
+  // Every car's template, in catalogue order: what a room may spawn.
+  std::vector<std::string> TemplateNames() const;
 
  private:
   std::vector<CarEntry> cars_;
