@@ -97,8 +97,8 @@ BENCHMARK(BM_HeadlessDerby)->Arg(5)->Arg(10)->Arg(20)->Iterations(1)->UseManualT
 
 // What a wreck costs a step against a live car: five cars, alive; then the player's car alone
 // (no bots); then the player's car and four bots wrecked at once (their hit points below zero
-// after a second's drive). Each is timed over the same stretch of steps after a settling
-// time; the player's car stands, as a headless player gives no input.
+// after a second's drive), timed once the wrecks have rolled to rest (30 s). Each is timed
+// over the same stretch of steps; the player's car stands, as a headless player gives no input.
 double StepCost(int cars, bool wreckBots) {
   World world;
   world.random().Seed(7);
@@ -107,7 +107,7 @@ double StepCost(int cars, bool wreckBots) {
   world.Simulate(1.0f);
   if (wreckBots)
     for (size_t i = 1; i < all.size(); ++i) all[i]->hitPoints = -10;
-  world.Simulate(4.0f);  // wrecks roll to a standstill
+  world.Simulate(30.0f);  // wrecks roll to a standstill
   constexpr int kSteps = 250;
   auto a = Clock::now();
   for (int i = 0; i < kSteps; ++i) world.Frame(dt);

@@ -22,8 +22,8 @@ namespace {
 
 // The run as it stood when last updated: the player first, then the bots in spawn order
 // (hit points to the hundredth).
-const std::vector<float> kGoldenHitPoints = {920.38f, 767.62f, 703.17f, 574.18f, 722.96f};
-constexpr uint64_t kGoldenPoseHash = 0x09095f0c96ada423;
+const std::vector<float> kGoldenHitPoints = {939.85f, 551.67f, 666.99f, 357.28f, 138.46f};
+constexpr uint64_t kGoldenPoseHash = 0x87de2735f03222b1;
 
 // FNV-1a over positions in millimetres and rotations in thousandths, so the hash reads what
 // a player could see move, not the last bits of a float.

@@ -101,7 +101,9 @@ Quat Rigidbody::rotation() const {
 }
 
 void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
-  if (!proxy_ || proxy_->kinematic) return;
+  // A push of nothing leaves a sleeping body asleep (a car's air drag at a standstill would
+  // otherwise keep every parked car awake).
+  if (!proxy_ || proxy_->kinematic || f == Vec3{}) return;
   btRigidBody& rb = *proxy_->body;
   switch (mode) {
     case ForceMode::Force: rb.applyCentralForce(Bt(f)); break;
@@ -115,7 +117,7 @@ void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
 void Rigidbody::AddRelativeForce(Vec3 localF, ForceMode mode) { AddForce(rotation() * localF, mode); }
 
 void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
-  if (!proxy_ || proxy_->kinematic) return;
+  if (!proxy_ || proxy_->kinematic || t == Vec3{}) return;
   btRigidBody& rb = *proxy_->body;
   switch (mode) {
     case ForceMode::Force: rb.applyTorque(Bt(t)); break;
@@ -132,7 +134,7 @@ void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
 void Rigidbody::AddRelativeTorque(Vec3 localT, ForceMode mode) { AddTorque(rotation() * localT, mode); }
 
 void Rigidbody::AddForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode mode) {
-  if (!proxy_ || proxy_->kinematic) return;
+  if (!proxy_ || proxy_->kinematic || f == Vec3{}) return;
   btRigidBody& rb = *proxy_->body;
   btVector3 rel = Bt(worldPoint) - rb.getCenterOfMassPosition();
   switch (mode) {

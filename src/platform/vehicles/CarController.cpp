@@ -118,6 +118,9 @@ void CarController::FixedUpdate() {
   forwardSpeed_ = Vec3::Dot(velocity, transform().forward());
   speed = std::fabs(forwardSpeed_) * kMsToKmh;
   const float signedKmh = forwardSpeed_ * kMsToKmh;
+  // A car nobody drives that has come to rest (a wreck, a parked car) sleeps: the torques of
+  // its last step (no drive, its rolling resistance) hold until something wakes it.
+  if (!canControl && body->IsSleeping()) return;
 
   // 2. Pedals. Negative gas counts as none: an axis pulled back is not a brake here.
   float gas = Mathf::Clamp01(gasInput);
@@ -234,8 +237,11 @@ void CarController::FixedUpdate() {
       wc->sidewaysFriction.stiffness = sidewaysStiffness_[i] * Mathf::Lerp(1.0f, brakes.handbrakeSidewaysGrip, hand);
   }
 
-  // Air drag, against the velocity, growing with its square.
-  if (dragCoefficient > 0) body->AddForce(velocity * (-dragCoefficient * velocity.Magnitude()));
+  // Air drag, against the velocity, growing with its square. Not at a crawl: there it is
+  // nothing (a thousandth of a newton), and pushing a body keeps it from falling asleep.
+  constexpr float kNoDragBelow = 0.05f;  // m/s
+  const float v = velocity.Magnitude();
+  if (dragCoefficient > 0 && v > kNoDragBelow) body->AddForce(velocity * (-dragCoefficient * v));
 }
 
 void CarController::Update() {

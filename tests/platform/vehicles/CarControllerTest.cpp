@@ -8,6 +8,7 @@
 
 #include "VehicleFixture.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 
 namespace dw::test {
@@ -39,6 +40,30 @@ bool DriveUpTo(VehicleWorld& w, float kmh, float seconds = 20) {
 }
 
 }  // namespace
+
+// A car left standing falls asleep, with the controls on or off (its air drag at a standstill
+// and a push of nothing do not keep it awake); asleep and switched off it stays put, and a
+// knock wakes it.
+TEST(CarController, AStandingCarFallsAsleepAndAKnockWakesIt) {
+  for (bool control : {true, false}) {
+    SCOPED_TRACE(control ? "controls on" : "controls off");
+    VehicleWorld t;
+    t.car->canControl = control;
+    Rigidbody* body = t.car->GetComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_GE(t.StepUntil([&] { return body->IsSleeping(); }, 6.0f), 0.0f) << "never fell asleep";
+    const Vec3 at = t.carPosition();
+    body->AddForce({0, 0, 0});
+    t.Simulate(1.0f);
+    EXPECT_TRUE(body->IsSleeping()) << "a push of nothing woke it";
+    EXPECT_LT(Vec3::Distance(t.carPosition(), at), 1e-4f);
+    body->AddForce({0, 0, 2000}, ForceMode::Impulse);
+    t.Frame(t.world.time().fixedDeltaTime);
+    EXPECT_FALSE(body->IsSleeping());
+    t.Simulate(0.5f);
+    EXPECT_GT(t.carPosition().z, at.z + 0.1f) << "woken, it rolls";
+  }
+}
 
 TEST(CarController, PullsAwayTo60AndShiftsUpThroughTheGears) {
   VehicleWorld w;
