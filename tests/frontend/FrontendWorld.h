@@ -67,8 +67,17 @@ struct FrontendWorld : TestWorld {
     input.FeedTouchEnd(3, p);
     Frame();
   }
-  // The middle of a rectangle of the GUI's 480 x 320 canvas.
-  void TapGui(Rect r) { Touch({(r.x + r.width / 2) * W / 480.0f, H - (r.y + r.height / 2) * H / 320.0f}); }
+  // The middle of a rectangle of the GUI's 480 x 320 canvas (this world's screen is 3:2, so
+  // the canvas fills it).
+  static Vec2 GuiPoint(Rect r) { return {(r.x + r.width / 2) * W / 480.0f, H - (r.y + r.height / 2) * H / 320.0f}; }
+  void TapGui(Rect r) { Touch(GuiPoint(r)); }
+  // Only the frame the finger comes down in (buttons answer it): for a press that starts a
+  // background load, whose end may come with the very next frame. The finger lifts next frame.
+  void PressGui(Rect r) {
+    input.FeedTouchBegin(3, GuiPoint(r));
+    Frame();
+    input.FeedTouchEnd(3, GuiPoint(r));
+  }
   void TapUi(const std::string& name) {
     auto* e = FindPath(name).GetComponent<UIElement>();
     ASSERT_NE(e, nullptr) << name;

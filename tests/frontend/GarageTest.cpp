@@ -207,12 +207,13 @@ TEST(Garage, NextStoresTheChoiceThenLoadsTheDerbyWhosePauseMenuLeadsBackToTheCar
   t.Enter();
   t.TapGui(kLeft);
   ASSERT_EQ(t.Garage().carIndex, 7);
-  t.TapGui(kNext);
+  t.PressGui(kNext);
   EXPECT_TRUE(t.Garage().isLoading);
   // Written before the arena has even loaded.
   EXPECT_EQ(t.prefs.GetInt(keys::kCarIndex), 7);
   EXPECT_EQ(t.prefs.GetInt(keys::kIsMultiplayer), 0);
   EXPECT_EQ(t.prefs.GetInt(keys::kIsFreeRide), 0);
+  t.Frame();  // the frame after the press draws the caption, whether or not the load ends with it
   EXPECT_TRUE(t.Drawn("Loading..."));
   EXPECT_FALSE(t.Drawn("Next")) << "nothing changes the choice while the derby loads";
   ASSERT_TRUE(t.RunUntilScene("derbytrack1"));

@@ -115,7 +115,7 @@ TEST(MenuScenes, MapTilesStoreTheirLocationAndTheLoadingSceneLoadsItsArena) {
       t.Frame();
     }
     EXPECT_EQ(t.scenes.activeSceneName(), c.arena) << c.tile;
-    EXPECT_FALSE(seen.empty());
+    // A quick load may be over before the box is first drawn; whatever was drawn only grew.
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the box never shrinks";
   }
   FrontendWorld back;

@@ -83,6 +83,9 @@ SDL_Window* MakeWindow(const AppOptions& o, SDL_GLContext& ctx) {
 }  // namespace
 
 int RunWindowed(const AppOptions& o) {
+  // The game is laid out for a landscape screen: phones and tablets keep it landscape either
+  // way up instead of turning it into a tall window (desktops ignore the hint).
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("cannot open a window (") + SDL_GetError() + "); use --headless to run without one");
     return 3;

@@ -88,7 +88,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     if (auto o = weak.lock()) o->progress = 0.9f;
     return j;
   });
-  async_ = Async{name, file, op, std::move(parsed)};
+  async_ = Async{name, file, op, std::move(parsed), world_.time().frameCount};
   return op;
 }
 
@@ -129,7 +129,9 @@ void SceneManager::EndFrame() {
       Log::Error(e.what());
     }
   }
-  if (async_ && async_->op->allowSceneActivation &&
+  // Never in the frame that asked: whatever asked draws its loading state at least once, and
+  // the frame a load ends on does not hang on how fast the reading thread happened to be.
+  if (async_ && async_->op->allowSceneActivation && world_.time().frameCount > async_->askedInFrame &&
       async_->parsed.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     Async a = std::move(*async_);
     async_.reset();

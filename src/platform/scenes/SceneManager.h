@@ -75,6 +75,7 @@ class SceneManager : public WorldSystem {
     std::string file;
     std::shared_ptr<AsyncOperation> op;
     std::future<std::shared_ptr<const Json>> parsed;  // shared: the document type is incomplete here
+    long askedInFrame = 0;
   };
   std::optional<Async> async_;
 };

@@ -43,9 +43,11 @@ struct GuiFixture : ::testing::Test {
 
 TEST_F(GuiFixture, AutoResizeMapsTheSameGuiRectangleToScaledPixels) {
   const Rect r{190, 250, 100, 40};
+  // One scale for both axes, the smaller; the canvas centred with bars on the other axis.
   struct Case {
     int w, h;
-  } cases[] = {{960, 640}, {1280, 800}};
+    float scale, left, top;
+  } cases[] = {{960, 640, 2, 0, 0}, {1280, 800, 2.5f, 40, 0}, {720, 1280, 1.5f, 0, 400}};
   for (auto c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     Screen(c.w, c.h);
@@ -58,17 +60,17 @@ TEST_F(GuiFixture, AutoResizeMapsTheSameGuiRectangleToScaledPixels) {
       gui.Button(r, "");
     };
     t.Frame();
-    const float sx = c.w / 480.0f, sy = c.h / 320.0f;
-    EXPECT_EQ(AutoResizeMatrix(c.w, c.h, 480, 320), GuiMatrix::Scale(sx, sy));  // no translation or rotation
-    EXPECT_FLOAT_EQ(onScreen.x, 190 * sx);
-    EXPECT_FLOAT_EQ(onScreen.y, 250 * sy);
-    EXPECT_FLOAT_EQ(onScreen.width, 100 * sx);
-    EXPECT_FLOAT_EQ(onScreen.height, 40 * sy);
+    const float s = c.scale;
+    EXPECT_EQ(AutoResizeMatrix(c.w, c.h, 480, 320), GuiMatrix::Translate({c.left, c.top}) * GuiMatrix::Scale(s, s));
+    EXPECT_FLOAT_EQ(onScreen.x, c.left + 190 * s);
+    EXPECT_FLOAT_EQ(onScreen.y, c.top + 250 * s);
+    EXPECT_FLOAT_EQ(onScreen.width, 100 * s);
+    EXPECT_FLOAT_EQ(onScreen.height, 40 * s);
     ASSERT_EQ(rec->quads.size(), 1u);  // the button's background, where the rectangle says
-    EXPECT_FLOAT_EQ(rec->quads[0].p[0].x, 190 * sx);
-    EXPECT_FLOAT_EQ(rec->quads[0].p[0].y, 250 * sy);
-    EXPECT_FLOAT_EQ(rec->quads[0].p[2].x, 290 * sx);
-    EXPECT_FLOAT_EQ(rec->quads[0].p[2].y, 290 * sy);
+    EXPECT_FLOAT_EQ(rec->quads[0].p[0].x, c.left + 190 * s);
+    EXPECT_FLOAT_EQ(rec->quads[0].p[0].y, c.top + 250 * s);
+    EXPECT_FLOAT_EQ(rec->quads[0].p[2].x, c.left + 290 * s);
+    EXPECT_FLOAT_EQ(rec->quads[0].p[2].y, c.top + 290 * s);
   }
 }
 

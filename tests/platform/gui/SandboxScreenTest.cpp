@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -41,11 +42,12 @@ TEST(SandboxScreen, GuiButtonAndScreenTextureLandWhereTheirRectanglesSay) {
   ASSERT_TRUE(png.px) << shot;
   const int W = png.w, H = png.h;
 
-  // The GUI button: rect (190, 250, 100, 40) in the 480 × 320 canvas, filled magenta.
+  // The GUI button: rect (190, 250, 100, 40) in the 480 × 320 canvas, filled magenta. The
+  // canvas keeps its 3:2 shape: scaled by the height here, centred between bars at the sides.
   const std::array<int, 3> magenta{217, 26, 191};
-  const float sx = W / 480.0f, sy = H / 320.0f;
-  const int left = static_cast<int>(190 * sx), top = static_cast<int>(250 * sy);
-  const int right = static_cast<int>(290 * sx), bottom = static_cast<int>(290 * sy);
+  const float s = std::min(W / 480.0f, H / 320.0f), x0 = (W - 480 * s) / 2, y0 = (H - 320 * s) / 2;
+  const int left = static_cast<int>(x0 + 190 * s), top = static_cast<int>(y0 + 250 * s);
+  const int right = static_cast<int>(x0 + 290 * s), bottom = static_cast<int>(y0 + 290 * s);
   EXPECT_TRUE(Near(png.At(left + 2, top + 2), magenta));
   EXPECT_TRUE(Near(png.At(right - 3, bottom - 3), magenta));
   EXPECT_FALSE(Near(png.At(left - 3, top + 10), magenta));
