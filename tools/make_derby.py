@@ -338,8 +338,10 @@ def car(index, name, c):
     eye_z = co + cl * 0.15 if has_cabin else -0.3
     # The driver's eye sits 0.3 m ahead of and above the seat's middle, clear of the seat back.
     children.append(obj("Main_Camera_OnBoard", pos=[-W * 0.2, top + min(ch, 0.9) * 0.75 + 0.5, eye_z + 0.3]))
-    children.append(obj("Main_Camera_WheelRL", pos=[-W / 2 - 0.35, r + 0.2, -wb / 2 + 1.2], rot=[0, 180, 0]))
-    children.append(obj("Main_Camera_Bottom_Right", pos=[W / 2 + 0.3, 0.35, L / 2 - 0.3], rot=[0, 200, 0]))
+    # The wheel views stand far enough out that the tyre takes a corner of the picture and the
+    # car's flank and the arena show past it; closer, a tyre filled half the screen.
+    children.append(obj("Main_Camera_WheelRL", pos=[-W / 2 - 0.9, r + 0.45, -wb / 2 + 2.4], rot=[6, 168, 0]))
+    children.append(obj("Main_Camera_Bottom_Right", pos=[W / 2 + 1.0, 0.6, L / 2 + 0.9], rot=[4, 205, 0]))
 
     wheels = []
     for n in names:

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestWorld.h"
+#include "game/CarCatalogue.h"
+#include "platform/scenes/SceneManager.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/data/DataFiles.h"
 #include "platform/core/Application.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
@@ -102,6 +108,31 @@ TEST(CarCameras, SetCameraSetsEachModesView) {
     // The chase views that turn after the car turn at the standard damping again.
     const bool resetsDamping = c.index == 0 || c.index == 2;
     EXPECT_FLOAT_EQ(r.cc.rotationDamping, resetsDamping ? 3 : 8) << c.index;
+  }
+}
+
+// The views from the car's marker points stand clear of the wheels they look at, on every car
+// of the catalogue, so a tyre never fills the picture (a view 0.66 m from one was half tyre).
+TEST(CarCameras, EveryCarsWheelViewsStandClearOfItsWheels) {
+  test::TestWorld t;
+  const CarCatalogue& catalogue = t.world.service<CarCatalogue>();
+  ASSERT_GE(catalogue.size(), 8);
+  for (int i = 0; i < catalogue.size(); ++i) {
+    const std::string name = catalogue.TemplateOf(i);
+    GameObject* car = t.scenes.Instantiate(name);
+    ASSERT_NE(car, nullptr) << name;
+    for (const char* marker : {"Main_Camera_WheelRL", "Main_Camera_Bottom_Right"}) {
+      Transform* m = nullptr;
+      for (Transform* c : car->transform().children())
+        if (c->gameObject().name == marker) m = c;
+      ASSERT_NE(m, nullptr) << name << " " << marker;
+      for (WheelCollider* w : car->GetComponentsInChildren<WheelCollider>()) {
+        const Vec3 to = w->transform().position() - m->position();
+        // Only wheels in the picture: within 45 degrees of where the view looks.
+        if (Vec3::Dot(to.Normalized(), m->forward()) < 0.7071f) continue;
+        EXPECT_GT(to.Magnitude(), 1.5f) << name << " " << marker << " looking at " << w->gameObject().name;
+      }
+    }
   }
 }
 
