@@ -19,8 +19,9 @@ void LoadingEffect::OnGUI() {
   if (!loading) return;
   Gui& gui = Gui::Of(*this);
   const float W = static_cast<float>(gui.screenWidth()), H = static_cast<float>(gui.screenHeight());
-  gui.RotateAroundPivot(std::fmod(rotAngle, 360.0f), {W / 2, H / 2});
-  gui.DrawTexture({(W - size) * 0.5f, (H - size) * 0.5f, size, size}, loadingTexture.get());
+  const Vec2 c{W / 2 + offset.x, H / 2 + offset.y};
+  gui.RotateAroundPivot(std::fmod(rotAngle, 360.0f), c);
+  gui.DrawTexture({c.x - size * 0.5f, c.y - size * 0.5f, size, size}, loadingTexture.get());
 }
 
 }  // namespace dw

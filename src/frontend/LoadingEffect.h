@@ -15,6 +15,7 @@ class LoadingEffect : public Behaviour {
   float size = 70;       // px, width and height of the drawn texture
   float rotAngle = 0;    // degrees
   float rotSpeed = 300;  // degrees per second
+  Vec2 offset;           // px from the screen centre, y down: room for a caption drawn there
 
   void Update() override;
   void OnGUI() override;
@@ -24,7 +25,8 @@ class LoadingEffect : public Behaviour {
         .field("loadingTexture", &LoadingEffect::loadingTexture)
         .field("size", &LoadingEffect::size)
         .field("rotAngle", &LoadingEffect::rotAngle)
-        .field("rotSpeed", &LoadingEffect::rotSpeed);
+        .field("rotSpeed", &LoadingEffect::rotSpeed)
+        .field("offset", &LoadingEffect::offset);
   }
 };
 

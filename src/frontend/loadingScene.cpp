@@ -47,7 +47,11 @@ void loadingScene::OnGUI() {
   if (!percent) return;
   Gui& gui = Gui::Of(*this);  // raw screen pixels: no AutoResize here
   const int W = gui.screenWidth(), H = gui.screenHeight();
-  gui.Box({22, static_cast<float>(H / 2 - 25), static_cast<float>(BoxWidth(W, percent->progress)), 50}, loadingText.Get(language));
+  const Rect box{22, static_cast<float>(H / 2 - 25), static_cast<float>(BoxWidth(W, percent->progress)), 50};
+  if (boxStyle.normal.set)
+    gui.Box(box, loadingText.Get(language), boxStyle);
+  else
+    gui.Box(box, loadingText.Get(language));
 }
 
 }  // namespace dw

@@ -5,6 +5,7 @@
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
+#include "platform/gui/GuiStyle.h"
 #include "platform/data/Reflection.h"
 
 namespace dw {
@@ -17,6 +18,7 @@ class loadingScene : public Behaviour {
   std::shared_ptr<AsyncOperation> percent;  // the pending load; empty until one starts
   Ref<ScreenTexture> mainTexture, footerUp, footerBottom, loadingBar;
   LangText loadingText{{"Loading..."}};  // the box's caption
+  GuiStyle boxStyle;  // the progress box; unset, the skin's box (faint on the dark backdrop)
   int language = 0;
 
   void Start() override;
@@ -34,7 +36,8 @@ class loadingScene : public Behaviour {
         .field("footerUp", &loadingScene::footerUp)
         .field("footerBottom", &loadingScene::footerBottom)
         .field("loadingBar", &loadingScene::loadingBar)
-        .field("loadingText", &loadingScene::loadingText);
+        .field("loadingText", &loadingScene::loadingText)
+        .field("boxStyle", &loadingScene::boxStyle);
   }
 };
 
