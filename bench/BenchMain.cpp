@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "DerbyOutcome.h"
 #include "FrozenDerby.h"
 #include "Ratios.h"
 
@@ -108,6 +109,10 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--derby-alone")
     return RunDerbyAlone(argc > 2 ? std::atoi(argv[2]) : 5, argc > 3 ? static_cast<float>(std::atof(argv[3])) : 600.0f,
                          argc > 4 ? std::atoi(argv[4]) : 1);
+  // One derby's outcome for tools/derby_winrate.py: --derby-outcome scene seed player [seconds].
+  if (argc >= 5 && std::string(argv[1]) == "--derby-outcome")
+    return RunDerbyOutcome(argv[2], std::strtoul(argv[3], nullptr, 10), argv[4],
+                           argc > 5 ? static_cast<float>(std::atof(argv[5])) : 600.0f);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CapturingReporter reporter;

@@ -12,14 +12,26 @@
 namespace dw {
 
 struct DerbyRun {
+  // A derby in which no car has hit another for this long would otherwise never end (bots
+  // stuck apart, the player hiding): it ends with places by hit points.
+  static constexpr float kQuietLimit = 60;  // s of scene time
+
   Ref<GameObject> playerCar;
   std::vector<Ref<GameObject>> bots;  // in spawn order
   int place = 0;                      // the player's place: bots still in the derby + 1
   int isMultiplayer = 0;              // the stored "isMultiplayer": 0 single player, 1 networked
   int playerMoney = 0;                // the HUD's copy of the money; rewards add to it
+  float lastHit = 0;                  // s, scene time of the last impact of one car on another
+  bool endedQuiet = false;            // the derby went quiet and was ended by hit points
 
   // A bot is out of the derby: the player moves up one place.
   void BotWrecked() { --place; }
+  // One car hit another hard enough to count.
+  void CarHit(float now) { lastHit = now; }
+  // Called every fixed step: a single-player derby still undecided after kQuietLimit without a
+  // hit ends, the player placed behind every live bot with more hit points (a tie goes to the
+  // player).
+  void EndIfQuiet(float now);
 };
 
 }  // namespace dw

@@ -173,7 +173,10 @@ std::string CarControl::Describe() const {
 void CarControl::OnCollisionEnter(const Collision& c) {
   if (c.relativeVelocity.Magnitude() <= kImpactSpeed) return;
   if (c.collider)
-    if (auto* other = c.collider->gameObject().GetComponentInParent<CarControl>()) lastHitBy = &other->gameObject();
+    if (auto* other = c.collider->gameObject().GetComponentInParent<CarControl>()) {
+      lastHitBy = &other->gameObject();
+      if (auto* run = world().findService<DerbyRun>()) run->CarHit(static_cast<float>(time().time));
+    }
   if (!c.contacts.empty()) {
     point = c.contacts[0].point;
     contPointCoord = transform().InverseTransformPoint(point);

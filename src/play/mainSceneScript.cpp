@@ -45,6 +45,7 @@ void mainSceneScript::Start() {
   DerbyRun& run = world().emplaceService<DerbyRun>();
   began_ = true;
   run.place = botsCount + 1;
+  run.lastHit = static_cast<float>(time().time);  // the quiet clock starts with the derby
   GetOrCreateInt(prefs, keys::kCarIndex, 0);
   GetOrCreateInt(prefs, keys::kIsMultiplayer, 0);
   run.isMultiplayer = prefs.GetInt(keys::kIsMultiplayer);
@@ -221,6 +222,7 @@ void mainSceneScript::Update() {
 
 void mainSceneScript::FixedUpdate() {
   const float now = static_cast<float>(time().time);
+  run().EndIfQuiet(now);
   if (GameObject* fp = fivePoints ? &fivePoints->gameObject() : nullptr) {
     if (!fp->activeSelf())
       timeToCloseReward = now;

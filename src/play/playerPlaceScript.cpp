@@ -94,7 +94,9 @@ void playerPlaceScript::Update() {
   }
   GameObject* car = playerCar();
   CarControl* cc = car ? car->GetComponent<CarControl>() : nullptr;
-  if (cc && !cc->isAlife) {
+  // A derby that went quiet ends with the player alive, placed by hit points.
+  const bool endedQuiet = followSceneScript && run()->endedQuiet;
+  if ((cc && !cc->isAlife) || endedQuiet) {
     if (place >= 4)
       Show(playerLoose.get(), 0);
     else if (place == 3)
