@@ -219,7 +219,7 @@ TEST(ShowAddVelaAds, TheWarningCountsTheLastThreeSecondsAsTheFramesSeeThem) {
     s.countdown->timeDelay = r.delay;
     s.countdown->SetStartDelayShow(true);
     std::vector<std::string> seen;
-    while (s.fullScreenShown() == 0 && s.world.time().time < r.delay + 1) {
+    while (s.fullScreenShown() == 0 && s.world.time().unscaledTime < r.delay + 1) {
       s.Frame(r.frame);
       const std::string w = s.Warning();
       const std::string prefix = "Advertising will start in... ", suffix = " sec";
@@ -242,7 +242,7 @@ TEST(ShowAddVelaAds, WithoutAReadyVideoThereIsNoWarningButTheInterstitialStillCo
   s.countdown->timeDelay = 4;
   s.countdown->SetStartDelayShow(true);
   bool warned = false;
-  while (s.fullScreenShown() == 0 && s.world.time().time < 5) {
+  while (s.fullScreenShown() == 0 && s.world.time().unscaledTime < 5) {
     s.Frame();
     warned = warned || !s.Warning().empty();
   }

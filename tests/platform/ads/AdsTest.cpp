@@ -97,11 +97,13 @@ TEST(Ads, AVideoCountsItsSecondsDownAndEndsByItself) {
   h.Run(1.1);
   h.ads.ShowVideo();
   std::vector<int> counted;
-  while (h.ads.showing()) {
+  const double shownAt = h.world.time().unscaledTime;
+  while (h.ads.showing() && h.world.time().unscaledTime < shownAt + 10) {
     if (counted.empty() || counted.back() != h.ads.videoSecondsLeft()) counted.push_back(h.ads.videoSecondsLeft());
     EXPECT_FALSE(h.ads.closeButtonShown()) << "a video has no close button";
     h.Frame();
   }
+  EXPECT_EQ(h.ads.showing(), std::nullopt) << "over after its five seconds";
   EXPECT_EQ(counted, (std::vector<int>{5, 4, 3, 2, 1}));
 }
 
