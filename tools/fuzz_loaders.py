@@ -41,16 +41,16 @@ INTERESTING = [
 ]
 
 
-def collect_nodes(value, path, out):
+def collect_nodes(value, out):
     """Every (container, key) pair in the document, so a mutation can replace any value."""
     if isinstance(value, dict):
         for k, v in value.items():
             out.append((value, k))
-            collect_nodes(v, path + [k], out)
+            collect_nodes(v, out)
     elif isinstance(value, list):
         for i, v in enumerate(value):
             out.append((value, i))
-            collect_nodes(v, path + [i], out)
+            collect_nodes(v, out)
 
 
 def strings_in(value, out):
@@ -75,9 +75,11 @@ def objects_in(value, out):
             objects_in(v, out)
 
 
-def mutate_tree(doc, rng, templates):
+def mutate_tree(doc, rng, templates, raw):
+    """Mutates doc in place; raw collects text to splice in after dumping (deep nesting, which
+    Python itself could neither hold nor write)."""
     nodes = []
-    collect_nodes(doc, [], nodes)
+    collect_nodes(doc, nodes)
     if not nodes:
         return INTERESTING[rng.randrange(len(INTERESTING))]
     for _ in range(rng.randint(1, 3)):
@@ -106,11 +108,15 @@ def mutate_tree(doc, rng, templates):
             strings_in(doc, pool)
             if pool:
                 container[key] = pool[rng.randrange(len(pool))]
-        elif kind == 7:  # deep nesting
-            nested = value
-            for _ in range(rng.choice([10, 100, 3000])):
-                nested = [nested] if rng.random() < 0.5 else {"children": [nested]}
-            container[key] = nested
+        elif kind == 7:  # deep nesting, as arrays or as objects' children
+            depth = rng.choice([10, 100, 130, 3000])
+            token = "@@DEEP%d@@" % len(raw)
+            inner = json.dumps(value)
+            if rng.random() < 0.5:
+                raw[token] = "[" * depth + inner + "]" * depth
+            else:
+                raw[token] = '{"name": "d", "children": [' * depth + '{"name": "leaf"}' + "]}" * depth
+            container[key] = token
         elif kind == 8 and templates:  # an object that is a template, maybe of itself
             objs = []
             objects_in(doc, objs)
@@ -119,7 +125,7 @@ def mutate_tree(doc, rng, templates):
         else:  # a long string
             container[key] = "z" * rng.choice([100, 100000])
         nodes = []
-        collect_nodes(doc, [], nodes)
+        collect_nodes(doc, nodes)
         if not nodes:
             break
     return doc
@@ -160,10 +166,11 @@ def run_case(args, index, files, scenes, templates):
     if rng.random() < 0.15:
         damaged = mutate_bytes(original, rng)
     else:
-        doc = mutate_tree(json.loads(original), rng, templates)
+        raw = dict(RAW_TOKENS)
+        doc = mutate_tree(json.loads(original), rng, templates, raw)
         text = json.dumps(doc, indent=1)
-        for token, raw in RAW_TOKENS.items():
-            text = text.replace('"' + token + '"', raw)
+        for token, spliced in raw.items():
+            text = text.replace('"' + token + '"', spliced)
         damaged = text.encode()
     if rel.startswith("scenes/") and rng.random() < 0.8:
         scene = os.path.basename(rel)[:-5]
