@@ -99,6 +99,7 @@ class Behaviour : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool startQueued_ = false;
+  size_t startSlot_ = 0;  // its place in the world's start queue while startQueued_
   bool destroying_ = false;
   size_t index_ = 0;  // place in the world's component list
   uint8_t hooks_ = kEveryHook;

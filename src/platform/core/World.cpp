@@ -102,6 +102,7 @@ void World::Enable(Behaviour& b) {
   b.OnEnable();
   if (!b.started_ && !b.startQueued_) {
     b.startQueued_ = true;
+    b.startSlot_ = startQueue_.size();
     startQueue_.push_back(&b);
   }
 }
@@ -132,8 +133,9 @@ void World::MarkDestroying(GameObject& go) {
 
 void World::DestroyImmediate(GameObject& go) {
   MarkDestroying(go);
+  // The slots are compacted at the end of the frame: compacting here would make destroying
+  // every object of a scene, one root at a time, cost the square of their number.
   DestroyNow(go);
-  Compact();
 }
 
 void World::DestroyNow(GameObject& go) {
@@ -144,18 +146,23 @@ void World::DestroyNow(GameObject& go) {
 }
 
 void World::DestroyTree(GameObject& go) {
-  std::vector<Transform*> children = go.transform_.children();
-  for (Transform* c : children) DestroyTree(c->gameObject());
+  // The children leave with their parent: taking the list whole spares each of them a search
+  // of its siblings.
+  std::vector<Transform*> children = std::move(go.transform_.children_);
+  go.transform_.children_.clear();
+  for (Transform* c : children) {
+    c->parent_ = nullptr;
+    DestroyTree(c->gameObject());
+  }
   for (auto& c : go.components_) {
     Behaviour& b = *c;
     StopCoroutines(b);
     if (b.awoken_) b.OnDestroy();
     behaviours_[b.index_] = {};
+    // A start still queued is blanked in its slot, not searched for in the queue.
+    if (b.startQueued_) startQueue_[b.startSlot_] = nullptr;
     b.Kill();
   }
-  startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
-                                   [&](Behaviour* b) { return &b->gameObject() == &go; }),
-                    startQueue_.end());
   go.transform_.Detach();
   go.transform_.Kill();
   go.Kill();
@@ -173,7 +180,7 @@ void World::FlushDestroys() {
       StopCoroutines(*b);
       if (b->awoken_) b->OnDestroy();
       behaviours_[b->index_] = {};
-      startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), b), startQueue_.end());
+      if (b->startQueued_) startQueue_[b->startSlot_] = nullptr;
       b->Kill();
       auto& list = b->owner_->components_;
       list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == b; }), list.end());
@@ -281,18 +288,19 @@ void World::RunCoroutines() {
 // ---- the frame -------------------------------------------------------------------------------
 
 void World::ProcessStarts() {
-  while (!startQueue_.empty()) {
-    auto queue = std::move(startQueue_);
-    startQueue_.clear();
-    for (Behaviour* b : queue) {
-      b->startQueued_ = false;
-      if (b->live_ && !b->started_) {
-        b->started_ = true;
-        b->Start();
-        behaviours_[b->index_].runs = b->live_;
-      }
+  // By index, in place: a Start may queue more starts (appended, run in this pass) or destroy
+  // a behaviour still queued (its slot is blanked), so every slot stays where it was put.
+  for (size_t i = 0; i < startQueue_.size(); ++i) {
+    Behaviour* b = startQueue_[i];
+    if (!b) continue;
+    b->startQueued_ = false;
+    if (b->live_ && !b->started_) {
+      b->started_ = true;
+      b->Start();
+      behaviours_[b->index_].runs = b->live_;
     }
   }
+  startQueue_.clear();
 }
 
 // A copy: a hook may make a new service (and so a new system) while the list is walked.

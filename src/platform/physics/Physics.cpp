@@ -83,6 +83,17 @@ float ShapeVolume(const btCollisionShape& s, btVector3& centroid) {
   }
 }
 
+// Removes entry `slot` of `v` in constant time by moving the last entry into it; `slotOf` names
+// the field where each entry keeps its place.
+template <class V, class SlotOf>
+void SwapRemove(V& v, size_t slot, SlotOf slotOf) {
+  if (slot + 1 != v.size()) {
+    v[slot] = std::move(v.back());
+    slotOf(v[slot]) = slot;
+  }
+  v.pop_back();
+}
+
 // ---- the world -------------------------------------------------------------------------------
 
 Impl::Impl(World& w)
@@ -185,6 +196,7 @@ void Impl::Attach(ColliderProxy& p, BodyProxy* body, bool rebuild) {
     body->triggers.push_back(&p);
     o.setActivationState(DISABLE_DEACTIVATION);
   } else {
+    p.staticSlot = statics.size();
     statics.push_back(&p);
     p.seenVersion = p.collider->transform().version();
   }
@@ -202,7 +214,7 @@ void Impl::Detach(ColliderProxy& p, bool rebuild) {
     if (body)
       std::erase(body->triggers, &p);
     else
-      std::erase(statics, &p);
+      SwapRemove(statics, p.staticSlot, [](ColliderProxy* q) -> size_t& { return q->staticSlot; });
   } else if (body) {
     std::erase(body->solids, &p);
     p.child = -1;
@@ -319,6 +331,7 @@ void Impl::AddCollider(Collider& c) {
   p->wheel = dynamic_cast<WheelCollider*>(&c) != nullptr;
   c.proxy_ = p.get();
   ColliderProxy& ref = *p;
+  p->slot = colliders.size();
   colliders.push_back(std::move(p));
   Attach(ref, FindBody(c), true);
 }
@@ -329,7 +342,7 @@ void Impl::RemoveCollider(Collider& c) {
   EndPairs(*p);
   Detach(*p, true);
   c.proxy_ = nullptr;
-  std::erase_if(colliders, [&](auto& u) { return u.get() == p; });
+  SwapRemove(colliders, p->slot, [](auto& q) -> size_t& { return q->slot; });
 }
 
 void Impl::RebuildCollider(Collider& c) {
@@ -362,6 +375,7 @@ void Impl::AddBody(Rigidbody& r) {
   b.body->setWorldTransform(pose);
   b.body->setInterpolationWorldTransform(pose);
   r.proxy_ = &b;
+  b.slot = bodies.size();
   bodies.push_back(std::move(bp));
 
   // Colliders at or below the body's object that had no nearer body now move with it.
@@ -394,10 +408,9 @@ void Impl::RemoveBody(Rigidbody& r) {
   if (bp->inWorld) dynamics.removeRigidBody(bp->body.get());
   for (ColliderProxy* p : parts) Detach(*p, false);
   r.proxy_ = nullptr;
-  std::vector<std::unique_ptr<BodyProxy>> gone;
-  for (auto& u : bodies)
-    if (u.get() == bp) gone.push_back(std::move(u));
-  std::erase(bodies, nullptr);
+  // Kept until its parts have found their next body.
+  std::unique_ptr<BodyProxy> gone = std::move(bodies[bp->slot]);
+  SwapRemove(bodies, bp->slot, [](auto& q) -> size_t& { return q->slot; });
   for (ColliderProxy* p : parts) {
     BodyProxy* next = FindBody(*p->collider);
     Attach(*p, next, false);

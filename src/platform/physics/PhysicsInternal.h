@@ -38,6 +38,9 @@ struct BodyProxy;
 
 struct ColliderProxy {
   Collider* collider = nullptr;
+  // Places in Impl::colliders and Impl::statics, so that leaving costs the same however many
+  // colliders the world holds (order there means nothing: ids order pairs and events).
+  size_t slot = 0, staticSlot = 0;
   uint32_t id = 0;  // grows with every entry into the world: orders pairs and events
   BodyProxy* body = nullptr;
   std::unique_ptr<btCollisionShape> shape;  // null for wheels
@@ -55,6 +58,7 @@ struct ColliderProxy {
 
 struct BodyProxy {
   Rigidbody* rb = nullptr;
+  size_t slot = 0;  // its place in Impl::bodies
   uint32_t id = 0;  // drawn with the colliders' ids: orders the pairs a body's solids make
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;  // null while the body has no solid collider

@@ -1,6 +1,9 @@
 #include "platform/render/Assets.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "platform/core/World.h"
 #include "platform/data/DataFiles.h"
@@ -121,6 +124,10 @@ std::shared_ptr<Mesh> Assets::GenerateMesh(const Json& settings, const std::stri
       else
         throw DataError(file, ptr + "/" + it.key(), "unknown field of a primitive (primitive, segments)");
     }
+    if (segments < 0 || segments > Primitives::kMaxSegments)
+      throw DataError(file, ptr + "/segments", "expected a whole number from 0 to " +
+                                                   std::to_string(Primitives::kMaxSegments) + ", got " +
+                                                   std::to_string(segments));
     m = Primitives::Create(name, segments);
     if (!m) throw DataError(file, ptr + "/primitive", "expected cube, plane, quad, sphere, cylinder or ramp, got \"" + name + "\"");
   } else if (settings.value("generator", "") == "carBody") {
@@ -194,13 +201,15 @@ std::shared_ptr<RenderTexture> Assets::RenderTextureFromJson(const Json& j, cons
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     const Json& v = it.value();
-    auto num = [&](int& out) {
-      if (!v.is_number_integer() || v.get<int>() < 0) throw DataError(file, ptr + "/" + k, "expected a whole number >= 0, got " + DescribeJson(v));
-      out = v.get<int>();
+    auto num = [&](int& out, int lo, int hi) {
+      if (!v.is_number_integer() || v.get<int64_t>() < lo || v.get<int64_t>() > hi)
+        throw DataError(file, ptr + "/" + k, "expected a whole number from " + std::to_string(lo) + " to " +
+                                                 std::to_string(hi) + ", got " + DescribeJson(v));
+      out = static_cast<int>(v.get<int64_t>());
     };
-    if (k == "width") num(w);
-    else if (k == "height") num(h);
-    else if (k == "depth") num(depth);
+    if (k == "width") num(w, 1, kMaxTextureSide);
+    else if (k == "height") num(h, 1, kMaxTextureSide);
+    else if (k == "depth") num(depth, 0, 24);
     else if (k == "format" && v.is_string() && (v == "ARGB32" || v == "ARGBHalf")) format = v.get<std::string>();
     else if (k == "format") throw DataError(file, ptr + "/format", "expected \"ARGB32\" or \"ARGBHalf\", got " + DescribeJson(v));
     else throw DataError(file, ptr + "/" + k, "unknown field of a render texture (width, height, depth, format)");
@@ -217,9 +226,17 @@ std::shared_ptr<Cubemap> Assets::CubemapFromJson(const Json& j, const std::strin
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     const Json& v = it.value();
-    if ((k == "size" || k == "depth") && v.is_number_integer() && v.get<int>() >= 0) {
-      (k == "size" ? size : depth) = v.get<int>();
-    } else if (k == "color" && v.is_array() && (v.size() == 3 || v.size() == 4)) {
+    // Six faces: a cube side of kMaxTextureSide / 2 costs what one flat texture of the limit does.
+    const int64_t hi = k == "size" ? kMaxTextureSide / 2 : 24;
+    const bool allNumbers = v.is_array() && std::all_of(v.begin(), v.end(), [](const Json& e) {
+      return e.is_number() && std::fabs(e.get<double>()) <= std::numeric_limits<float>::max();
+    });
+    if ((k == "size" || k == "depth") && v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= hi) {
+      (k == "size" ? size : depth) = static_cast<int>(v.get<int64_t>());
+    } else if (k == "size" || k == "depth") {
+      throw DataError(file, ptr + "/" + k, "expected a whole number from 0 to " + std::to_string(hi) + ", got " +
+                                               DescribeJson(v));
+    } else if (k == "color" && allNumbers && (v.size() == 3 || v.size() == 4)) {
       fill = Color(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f);
       filled = true;
     } else {

@@ -15,6 +15,9 @@ enum class PrimitiveType { Cube, Plane, Quad, Sphere, Cylinder, Ramp };
 
 class Primitives {
  public:
+  // Data may ask for at most this many segments: a cube of 256 is 400,000 vertices, a sphere
+  // 33,000; 20,000 would be billions.
+  static constexpr int kMaxSegments = 256;
   static std::shared_ptr<Mesh> Create(PrimitiveType type, int segments = 0);  // 0: the type's default
   // By name ("cube", "plane", ...); null for an unknown name.
   static std::shared_ptr<Mesh> Create(const std::string& name, int segments = 0);

@@ -72,6 +72,13 @@ Texture2D::Texture2D(int w, int h, Color fill) : Texture(std::max(1, w), std::ma
 
 std::shared_ptr<Texture2D> Texture2D::Load(const std::filesystem::path& file, std::string* error) {
   int w = 0, h = 0, n = 0;
+  // The size is read from the header before any pixel is decoded.
+  if (stbi_info(file.string().c_str(), &w, &h, &n) && (w > kMaxTextureSide || h > kMaxTextureSide)) {
+    if (error)
+      *error = "the image is " + std::to_string(w) + "x" + std::to_string(h) + "; a texture may be at most " +
+               std::to_string(kMaxTextureSide) + " pixels a side";
+    return nullptr;
+  }
   // Images are stored top row first; GL wants the bottom row first.
   stbi_set_flip_vertically_on_load(1);
   stbi_uc* data = stbi_load(file.string().c_str(), &w, &h, &n, 4);

@@ -14,6 +14,10 @@
 
 namespace dw {
 
+// The largest side of any texture data may ask for: what phone GPUs all take, and 64 MB of
+// RGBA at most (16384 a side would be 1 GB for one image).
+constexpr int kMaxTextureSide = 4096;
+
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class WrapMode { Repeat, Clamp };
 

@@ -1,6 +1,7 @@
 #include "platform/scenes/SceneManager.h"
 
 #include <filesystem>
+#include <unordered_set>
 
 #include "platform/core/Log.h"
 #include "platform/data/DataFiles.h"
@@ -106,8 +107,9 @@ void SceneManager::LoadSceneFromString(const std::string& json, const std::strin
 void SceneManager::SwitchTo(const std::string& name, const Json& doc, const std::string& file) {
   // Build first, inert: if the new scene is bad the old one is untouched.
   std::vector<GameObject*> roots = SceneLoader::Build(world_, doc, file);
+  const std::unordered_set<GameObject*> fresh(roots.begin(), roots.end());
   for (GameObject* r : world_.rootObjects())
-    if (!world_.keptOnLoad(*r) && std::find(roots.begin(), roots.end(), r) == roots.end()) world_.DestroyImmediate(*r);
+    if (!world_.keptOnLoad(*r) && !fresh.count(r)) world_.DestroyImmediate(*r);
   activeName_ = name;
   int idx = -1;
   try {
