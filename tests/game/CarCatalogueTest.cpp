@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "TestWorld.h"
 #include "game/CarCatalogue.h"
 #include "platform/core/Log.h"
@@ -81,7 +83,8 @@ TEST(CarCatalogue, EveryFaultIsNamedByFileAndLocation) {
 TEST(CarCatalogue, AStoredIndexOutsideTheCatalogueIsTheFirstCarWithOneWarning) {
   test::TestWorld t;
   const CarCatalogue& cars = t.world.service<CarCatalogue>();
-  for (auto [stored, used] : {std::pair{0, 0}, {7, 7}, {8, 0}, {-1, 0}, {1000, 0}}) {
+  // 2^31-1 once formed the template name "carJeep-2147483648Prefab" by overflowing index + 1.
+  for (auto [stored, used] : {std::pair{0, 0}, {7, 7}, {8, 0}, {-1, 0}, {1000, 0}, {INT_MAX, 0}, {INT_MIN, 0}}) {
     std::vector<std::string> warnings;
     Log::Sink old = Log::SetSink([&](LogLevel level, std::string_view m) {
       if (level == LogLevel::Warning) warnings.emplace_back(m);
