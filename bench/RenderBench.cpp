@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BenchGl.h"
 #include "Ratios.h"
 #include "VertexCopy.h"
 #include "platform/core/Application.h"
@@ -27,34 +28,6 @@
 
 namespace dw::bench {
 namespace {
-
-// One hidden window and context for the whole run.
-bool Gl() {
-  static bool ok = [] {
-    if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* w = SDL_CreateWindow("bench", 0, 0, 960, 640, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!w || !SDL_GL_CreateContext(w)) return false;
-    glewExperimental = GL_TRUE;
-    glewInit();
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    SDL_GL_SetSwapInterval(0);
-    GraphicsDevice::Attach();
-    return true;
-  }();
-  return ok;
-}
-
-// The null device draws nothing in no time: a figure from it would say nothing.
-bool NeedDisplay(benchmark::State& state) {
-  if (Gl()) return true;
-  state.SkipWithError("no display (run under xvfb-run)");
-  return false;
-}
 
 std::shared_ptr<Material> Lit(Color c) {
   auto m = std::make_shared<Material>("standard");

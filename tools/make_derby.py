@@ -843,7 +843,24 @@ def derbytrack6():
                       [0.5, 0.5, 0.62], minimap_size=52, half_extent=R)
 
 
-SCENES = {"derbytrack": derbytrack, "derbytrack1": derbytrack1, "derbytrack2": derbytrack2, "derbytrack3": derbytrack3,
+def reflection_probe(pos):
+    """A reflection capture (CubemapController) on a layer of its own, whose cubes the car paint
+    reflects; Medium refresh: the whole cube every three frames."""
+    return obj("reflection", pos=pos, layer="Reflection", comps=[
+        {"type": "CubemapController", "refreshRate": 2, "cubemapSize": 256, "farClip": 150,
+         "blankCubemap": {"size": 4, "color": [0, 0, 0, 0]}, "encodeShader": "encode", "cubeShader": "cube",
+         "quadShader": "quad", "blurShader": "blur", "shadowShader": "shadow"}])
+
+
+def with_reflection(make, pos):
+    def scene():
+        doc = make()
+        doc["objects"].append(reflection_probe(pos))
+        return doc
+    return scene
+
+
+SCENES = {"derbytrack": derbytrack, "derbytrack1": derbytrack1, "derbytrack2": with_reflection(derbytrack2, [0, 2.0, 0]), "derbytrack3": derbytrack3,
           "derbytrack4": derbytrack4, "derbytrack5": derbytrack5, "derbytrack6": derbytrack6}
 
 

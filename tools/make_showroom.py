@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the paint showroom (data/scenes/paintShowroom.json): one car on a turntable in a
 lit hall with coloured walls, the paint controller (ChangeColors) wired to the car's own
-material files, an orbit camera, and the way back to the
+material files, an orbit camera, a reflection capture at the car, and the way back to the
 garage. Run from anywhere; the output is committed and depends only on this file.
 """
 import json
@@ -55,6 +55,15 @@ DEF_GLOW = [1.0, 0.95, 0.8]
 GLOWS = [[1.0, 0.95, 0.8], [1.0, 0.2, 0.1], [1.0, 0.85, 0.1], [0.1, 1.0, 0.3], [0.1, 0.5, 1.0], [0.8, 0.2, 1.0]]
 
 
+def reflection_probe(pos):
+    """The reflection capture at the car: on a layer of its own (its encode camera sees only that
+    layer), every pipeline shader, the downward face shadowed by the car above it."""
+    return {"name": "reflection", "layer": "Reflection", "position": pos, "components": [
+        {"type": "CubemapController", "refreshRate": 2, "cubemapSize": 256, "farClip": 60,
+         "blankCubemap": {"size": 4, "color": [0, 0, 0, 0]}, "encodeShader": "encode", "cubeShader": "cube",
+         "quadShader": "quad", "blurShader": "blur", "shadowShader": "shadow", "shadowed": True}]}
+
+
 def scene():
     n = CAR
     paint = {"carpaint": "materials/carJeep%dPaint.json" % n,
@@ -93,6 +102,7 @@ def scene():
         obj("turntable", pos=[0, 0.02, 0], scale=[7, 0.04, 7],
             comps=look({"primitive": "cylinder", "segments": 48}, std([0.55, 0.56, 0.6], 0.7, _Reflect=0.3))),
         {"template": "carJeep%dPrefab" % n, "name": "car", "position": [0, 0.06, 0], "rotation": [0, 0, 0]},
+        reflection_probe([0, 1.0, 0]),
         obj("showroom", comps=[paint, {"type": "paintShowroomScript", "inShowroom": True, "car": "car",
                                        "backText": {"text": "garage.back"}}]),
         obj("interfaceSounds", comps=[{"type": "InterfaceSounds", "click": "sounds/ui_click.wav"}]),

@@ -19,10 +19,10 @@ void main() {
 #else
   vec2 step = vec2(0.0, blurSize);
 #endif
-  // Seven taps, binomial weights (1 6 15 20 15 6 1) / 64.
+  // Binomial weights (1 6 15 20 15 6 1) / 64 over seven texels, fetched as five: the texels at
+  // 1 and 2 steps share one bilinear fetch between them (weight 21, at 27/21 steps).
   vec4 c = texture(_MainTex, v_uv) * 20.0;
-  c += (texture(_MainTex, v_uv + step) + texture(_MainTex, v_uv - step)) * 15.0;
-  c += (texture(_MainTex, v_uv + 2.0 * step) + texture(_MainTex, v_uv - 2.0 * step)) * 6.0;
+  c += (texture(_MainTex, v_uv + step * 1.285714) + texture(_MainTex, v_uv - step * 1.285714)) * 21.0;
   c += (texture(_MainTex, v_uv + 3.0 * step) + texture(_MainTex, v_uv - 3.0 * step));
   fragColor = c / 64.0;
 }

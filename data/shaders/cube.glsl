@@ -1,6 +1,7 @@
-// Shows "_CubeStatic" on a cube seen from inside or out: each point looks the cube texture up
-// along its direction from the cube's centre.
-#pragma cull off
+// Shows "_CubeStatic" on the inside of a cube: each point looks the cube texture up along its
+// direction from the cube's centre. Only the far side is drawn (front faces culled), so a camera
+// outside the cube, drawing into a target without a depth buffer, sees the face behind it.
+#pragma cull front
 #pragma property _CubeStatic cube black
 
 uniform mat4 dw_Model, dw_View, dw_Proj;

@@ -4,7 +4,8 @@
 
 namespace dw {
 
-GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(&world), transform_(*this) {}
+GameObject::GameObject(World& world, std::string n)
+    : name(std::move(n)), world_(&world), transform_(*this), instanceID_(world.NextInstanceID()) {}
 
 GameObject::~GameObject() = default;
 

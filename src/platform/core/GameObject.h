@@ -24,6 +24,8 @@ class GameObject : public Object {
   int layer = 0;
 
   World& world() const { return *world_; }
+  // A number no other object of its world has had: names made from it stay apart.
+  int instanceID() const { return instanceID_; }
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
 
@@ -68,6 +70,7 @@ class GameObject : public Object {
   Transform transform_;
   std::vector<std::unique_ptr<Behaviour>> components_;
   bool activeSelf_ = true;
+  int instanceID_ = 0;
   bool activeInHierarchy_ = false;
   bool building_ = false;  // created by a loader that has not finished the hierarchy yet
   bool destroying_ = false;

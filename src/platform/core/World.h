@@ -39,6 +39,7 @@ class World {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   Random& random() { return random_; }
+  int NextInstanceID() { return ++instanceIDs_; }
 
   // A service of this world, made on first use (with this world if it takes one).
   template <class S>
@@ -149,6 +150,7 @@ class World {
 
   Time time_;
   Random random_;
+  int instanceIDs_ = 0;
   double clock_ = 0;  // scaled time owed to the fixed clock
   bool quitRequested_ = false;
 

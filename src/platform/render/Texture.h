@@ -112,7 +112,7 @@ class RenderTexture : public Texture {
 };
 
 // Faces in GL order: +X, -X, +Y, -Y, +Z, -Z.
-enum class CubemapFace { PositiveX = 0, NegativeX, PositiveY, NegativeY, PositiveZ, NegativeZ };
+enum class CubeFace { PositiveX = 0, NegativeX, PositiveY, NegativeY, PositiveZ, NegativeZ };
 
 // A cube texture with a framebuffer per face, so a camera can render into any one face.
 class Cubemap : public Texture {
