@@ -372,6 +372,7 @@ def car(index, name, c):
     comps += sound_comps
     children += sound_children
     siren_effects(children)
+    children += hitch_point(kind, s)
     return {"objects": [obj(name, comps=comps, children=children)]}
 
 
@@ -426,6 +427,14 @@ def car_sounds(kind):
     children = [obj("squeal", comps=[{"type": "AudioSource", "clip": "sounds/tyre_squeal.wav", "loop": True,
                                       "volume": 0, "playOnAwake": False, "spatialBlend": 1, "minDistance": 5}])]
     return comps, children
+
+
+def hitch_point(kind, s):
+    """Cargo trucks tow trailers: a small collider named "head" behind the rear bumper, at the
+    height of a trailer's coupling (tools/make_trailer.py), which couples a trailer it enters."""
+    if kind not in ("boxTruck", "tankTruck"):
+        return []
+    return [obj("head", pos=[0, 0.75, -s["length"] / 2 - 0.32], comps=[{"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}])]
 
 
 def siren_effects(children):
