@@ -12,6 +12,7 @@
 #include "platform/physics/Collision.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/vehicles/CarController.h"
 #include "game/DerbyRun.h"
@@ -43,11 +44,35 @@ void CarControl::Update() {
   GameObject* bar = carHealth.get();
   if (!bar) return;
   Transform& t = bar->transform();
-  t.SetPosition(transform().position() + Vec3::Up());
+  t.SetPosition(transform().position() + Vec3::Up() * (RoofHeight() + kBillboardOverRoof));
   if (camera) t.LookAt(camera->transform());
   t.SetLocalScale({hitPoints / kFullHitPoints, 0.1f, 0.1f});
   if (hitPoints < kYellowBelow) SetBillboardColour(Color::Yellow());
   if (hitPoints < kSmokeBelow) SetBillboardColour(Color::Red());
+}
+
+float CarControl::RoofHeight() {
+  if (roofHeight_ >= 0) return roofHeight_;
+  const Transform& car = transform();
+  bool any = false;
+  float top = 0;
+  for (MeshFilter* f : gameObject().GetComponentsInChildren<MeshFilter>()) {
+    const Mesh* m = f->sharedMesh().get();
+    if (!m) continue;
+    const Bounds& b = m->bounds();
+    const Transform& t = f->transform();
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vec3 p{corner & 1 ? b.max().x : b.min().x, corner & 2 ? b.max().y : b.min().y,
+                   corner & 4 ? b.max().z : b.min().z};
+      const float y = car.InverseTransformPoint(t.TransformPoint(p)).y;
+      top = any ? std::fmax(top, y) : y;
+      any = true;
+    }
+  }
+  // A car without meshes yet (its body is built on start) is measured again next frame.
+  if (!any) return 0.4f;
+  roofHeight_ = std::fmax(top, 0.0f);
+  return roofHeight_;
 }
 
 void CarControl::FixedUpdate() {

@@ -53,6 +53,9 @@ class CarControl : public CarState {
   static constexpr float kLossPerUnit = 15.0f;   // hit points per unit
   static constexpr float kNoLossZ = 2.0f;        // units forward of the origin
   static constexpr float kSmokeBelow = 200, kYellowBelow = 500;
+  // The health billboard floats this far over the highest point of the car's body, where a
+  // player can see it from the chase camera.
+  static constexpr float kBillboardOverRoof = 0.6f;  // m
 
   void Awake() override;
   void Start() override;
@@ -83,6 +86,10 @@ class CarControl : public CarState {
   void BotStep();
   void WaypointStep();
   void SetBillboardColour(Color c);
+  // Height of the top of the car's meshes over its origin, in the car's frame (m); measured
+  // once, from the body as it was built, so dents do not make the billboard jump.
+  float RoofHeight();
+  float roofHeight_ = -1;  // not yet measured
   CarController* controller() const;
 };
 

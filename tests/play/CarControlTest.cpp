@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/render/Mesh.h"
+
 #include <cmath>
 
 #include "TestWorld.h"
@@ -239,6 +241,32 @@ TEST(CarControl, BillboardFollowsHitPointsAndTurnsYellowThenRed) {
   bot.hitPoints = -10;
   d.Simulate(0.1f);
   EXPECT_NEAR(bar.transform().localScale().x, -0.001f, 1e-6) << "a dead bot's bar points the other way";
+}
+
+// The billboard floats over the roof of the car's body, whatever the body's height, and a
+// dented or tilted roof later does not move it.
+TEST(CarControl, BillboardSitsAboveTheRoofOfTheCarsBody) {
+  struct Case {
+    float bodyY, halfHeight;  // the body mesh's object height and its bounds' half height
+  };
+  for (const Case& c : {Case{0.5f, 0.6f}, Case{0.3f, 1.4f}}) {
+    Derby d;
+    CarControl& bot = d.Car("bot", {5, 0, 5});
+    GameObject& body = d.world.CreateObject("body");
+    body.transform().SetParent(&bot.transform());
+    body.transform().SetLocalPosition({0, c.bodyY, 0});
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetBounds({{0, c.halfHeight, 0}, {1, c.halfHeight, 2}});
+    body.AddComponent<MeshFilter>().SetSharedMesh(mesh);
+    GameObject& bar = d.world.CreateObject("bot1health");
+    bot.carHealth = &bar;
+    d.Frame();
+    const float roof = bot.transform().position().y + c.bodyY + 2 * c.halfHeight;
+    EXPECT_NEAR(bar.transform().position().y, roof + CarControl::kBillboardOverRoof, 1e-4) << c.halfHeight;
+    mesh->SetBounds({{0, 0.1f, 0}, {1, 0.1f, 2}});  // flattened by a dent
+    d.Frame();
+    EXPECT_NEAR(bar.transform().position().y, roof + CarControl::kBillboardOverRoof, 0.05f) << "measured once";
+  }
 }
 
 }  // namespace
