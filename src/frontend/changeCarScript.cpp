@@ -318,8 +318,9 @@ void changeCarScript::CarChoice(Gui& gui) {
     return cars.Has(carIndex) ? cars[carIndex] : none;
   };
   auto captions = [&] {
-    gui.Label({160, 120, 160, 60}, lockedText.Get(language), lockedStyle);
-    gui.Label({160, 160, 160, 60}, MoneyText(shown().price), lockedStyle);
+    // Above the turntable, not across it: the car being sold stays in view.
+    gui.Label(kLockedCaption, lockedText.Get(language), lockedStyle);
+    gui.Label(kPriceCaption, MoneyText(shown().price), lockedStyle);
   };
   const Rect moneyRect{320, 40, 160, 20};
 

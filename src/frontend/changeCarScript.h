@@ -38,6 +38,8 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
   // int, absent = keep the renderer's default: the graphics quality level chosen in options,
   // so the choice survives a restart. The garage applies it when it starts.
   static constexpr int kPlayerNameLength = 16;  // characters
+  // The locked car's captions, GUI units: in the band over the turntable, clear of the car.
+  static constexpr Rect kLockedCaption{160, 14, 160, 36}, kPriceCaption{160, 48, 160, 30};
   static constexpr int kRoomNameTyped = 24;     // characters the lobby's name field takes
   static constexpr const char* kGameVersion = "0.111";  // the garage's lobby on the room service
 
