@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/Log.h"
 #include "platform/render/QualitySettings.h"
 
 namespace dw {
@@ -73,11 +74,22 @@ Texture2D::Texture2D(int w, int h, Color fill) : Texture(std::max(1, w), std::ma
 std::shared_ptr<Texture2D> Texture2D::Load(const std::filesystem::path& file, std::string* error) {
   int w = 0, h = 0, n = 0;
   // The size is read from the header before any pixel is decoded.
-  if (stbi_info(file.string().c_str(), &w, &h, &n) && (w > kMaxTextureSide || h > kMaxTextureSide)) {
+  const bool header = stbi_info(file.string().c_str(), &w, &h, &n) != 0;
+  if (header && (w > kMaxTextureSide || h > kMaxTextureSide)) {
     if (error)
       *error = "the image is " + std::to_string(w) + "x" + std::to_string(h) + "; a texture may be at most " +
                std::to_string(kMaxTextureSide) + " pixels a side";
     return nullptr;
+  }
+  if (!GraphicsDevice::available()) {
+    if (!header) {
+      if (error) *error = std::string("cannot read image (") + stbi_failure_reason() + ")";
+      return nullptr;
+    }
+    auto t = std::shared_ptr<Texture2D>(new Texture2D(w, h, Undecoded{}));
+    t->undecoded_ = file;
+    t->name = file.filename().string();
+    return t;
   }
   // Images are stored top row first; GL wants the bottom row first.
   stbi_set_flip_vertically_on_load(1);
@@ -91,6 +103,23 @@ std::shared_ptr<Texture2D> Texture2D::Load(const std::filesystem::path& file, st
   stbi_image_free(data);
   t->name = file.filename().string();
   return t;
+}
+
+void Texture2D::Decode() const {
+  const std::filesystem::path file = std::move(undecoded_);
+  undecoded_.clear();
+  int w = 0, h = 0, n = 0;
+  stbi_set_flip_vertically_on_load(1);
+  stbi_uc* data = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+  pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 255);
+  if (!data) {
+    // Its header read when it loaded; a body that does not is shown white, as a missing
+    // texture is.
+    Log::Error(file.string() + ": cannot read image (" + stbi_failure_reason() + ")");
+    return;
+  }
+  if (w == width_ && h == height_) std::memcpy(pixels_.data(), data, pixels_.size());
+  stbi_image_free(data);
 }
 
 std::shared_ptr<Texture2D> Texture2D::White() {
@@ -109,13 +138,13 @@ std::shared_ptr<Texture2D> Texture2D::Gray() {
 Color Texture2D::GetPixel(int x, int y) const {
   x = Mathf::Clamp(x, 0, width_ - 1);
   y = Mathf::Clamp(y, 0, height_ - 1);
-  const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+  const uint8_t* p = &pixels()[(static_cast<size_t>(y) * width_ + x) * 4];
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
 void Texture2D::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+  uint8_t* p = &pixels()[(static_cast<size_t>(y) * width_ + x) * 4];
   p[0] = ToByte(c.r), p[1] = ToByte(c.g), p[2] = ToByte(c.b), p[3] = ToByte(c.a);
 }
 
@@ -129,7 +158,7 @@ unsigned Texture2D::glTextureUpToDate() {
   if (t && dirty_) {
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels().data());
     if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     ApplySampler(GL_TEXTURE_2D, mipmaps);
     dirty_ = false;

@@ -65,8 +65,16 @@ class Texture2D : public Texture {
 
   Color GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Color c);
-  std::vector<uint8_t>& pixels() { return pixels_; }
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // Without a device (a headless run) a loaded image keeps only its size until something
+  // asks for its pixels: nothing will draw it, and most never are read.
+  std::vector<uint8_t>& pixels() {
+    if (!undecoded_.empty()) Decode();
+    return pixels_;
+  }
+  const std::vector<uint8_t>& pixels() const {
+    if (!undecoded_.empty()) Decode();
+    return pixels_;
+  }
   // Sends changed pixels to the GPU (on next use).
   void Apply() { dirty_ = true; }
   bool mipmaps = true;
@@ -77,7 +85,12 @@ class Texture2D : public Texture {
   void CreateGL() override;
 
  private:
-  std::vector<uint8_t> pixels_;
+  struct Undecoded {};
+  Texture2D(int w, int h, Undecoded) : Texture(w, h) {}
+  void Decode() const;
+
+  mutable std::vector<uint8_t> pixels_;
+  mutable std::filesystem::path undecoded_;  // an image whose pixels are still in its file
   bool dirty_ = true;
   float anisotropy_ = 0;  // what the GL object was last given; 0 before the first upload
 };
