@@ -1,5 +1,7 @@
 #include "frontend/changeCarScript.h"
 
+#include <cmath>
+
 #include "frontend/circle.h"
 #include "game/CarCatalogue.h"
 #include "game/CarState.h"
@@ -102,6 +104,10 @@ void changeCarScript::Start() {
     t->pixelInset = {static_cast<float>(-W / 2), static_cast<float>(-H / 2), static_cast<float>(W), static_cast<float>(H)};
   }
 
+  // Back from a derby the carousel opens on the car the player drove there, so that Next
+  // starts the next derby in the same car.
+  if (prefs.HasKey(keys::kCarIndex) && catalogue().Has(prefs.GetInt(keys::kCarIndex)))
+    carIndex = prefs.GetInt(keys::kCarIndex);
   ShowCar();
 
   Random& rnd = world().random();
@@ -430,6 +436,8 @@ void changeCarScript::Options(Gui& gui) {
   prefs.SetInt(keys::kScene, 0);
   gui.Label({190, 220, 100, 30}, camDistText.Get(language), camDistStyle);
   cameraFar = gui.HorizontalSlider({120, 260, 240, 40}, cameraFar, 100, 1000);
+  // The slider alone does not say how far the player will see.
+  gui.Label({365, 255, 80, 30}, std::to_string(static_cast<int>(std::lround(cameraFar))) + " m", camDistStyle);
 
   // Each toggle acts whenever it reads on after the pass, and each reads the live setting, so
   // the quality toggles and the steering toggles behave as radio groups.

@@ -185,6 +185,8 @@ TEST(Garage, OptionsTogglesAreRadioGroupsAndBackStoresTheCameraDistance) {
   EXPECT_GT(chosen, 600);
   EXPECT_LT(chosen, 1000);
   EXPECT_FLOAT_EQ(t.prefs.GetFloat(keys::kCameraFar), 100);
+  t.Frame();
+  EXPECT_TRUE(t.Drawn(std::to_string(static_cast<int>(std::lround(chosen))) + " m")) << "the slider shows its value";
   t.TapGui(kBack);
   EXPECT_FLOAT_EQ(t.prefs.GetFloat(keys::kCameraFar), chosen);
   EXPECT_EQ(t.Garage().scene, 0);
@@ -236,6 +238,9 @@ TEST(Garage, NextStoresTheChoiceThenLoadsTheDerbyWhosePauseMenuLeadsBackToTheCar
   EXPECT_FALSE(t.Find("mainPanel").activeSelf());
   EXPECT_TRUE(t.Drawn("Next"));
   EXPECT_EQ(t.prefs.GetInt(keys::kScene), 0) << "the car choice resets the screen for the next start";
+  EXPECT_EQ(t.Garage().carIndex, 7) << "the carousel opens on the car driven";
+  ASSERT_TRUE(t.Garage().currentVhicle);
+  EXPECT_EQ(t.Garage().currentVhicle->name, "carJeep8Prefab");
 }
 
 TEST(Garage, PlayerNameIsTrimmedCutToSixteenCharactersAndNeverEmptied) {
