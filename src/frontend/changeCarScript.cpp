@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "frontend/UI_ButtonScript.h"
 #include "frontend/circle.h"
 #include "game/CarCatalogue.h"
 #include "game/CarState.h"
@@ -303,6 +304,15 @@ void changeCarScript::OnGUI() {
   }
 }
 
+std::string changeCarScript::LicenceOnSale(const std::string& key) const {
+  // The licence panel is the one place that knows each licence's name and price; it is
+  // hidden while the car choice is up.
+  for (GameObject* g : world().objects())
+    if (const auto* b = g->GetComponent<UI_ButtonScript>(); b && b->buttonID == key)
+      return "\n" + b->buttonText.Get(language) + ": " + MoneyText(b->price);
+  return {};
+}
+
 void changeCarScript::DialogFrame(Gui& gui) {
   const Rect frame{120, 80, 240, 160};
   gui.DrawTexture(frame, background.get());
@@ -376,7 +386,7 @@ void changeCarScript::CarChoice(Gui& gui) {
   }
   if (isNoLicense) {
     DialogFrame(gui);
-    gui.Label({120, 120, 240, 60}, noLicenseText.Get(language), messages);
+    gui.Label({120, 120, 240, 60}, noLicenseText.Get(language) + LicenceOnSale(shown().licence), messages);
   }
   isNoLicense = false;
 

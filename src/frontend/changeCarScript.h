@@ -166,6 +166,9 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
   void SetCinematic();
   void ShowPanel(int index, bool on);
   void ShowBackground(bool on);
+  // "\n<licence name>: <price>$" of the licence `key` as the licence panel sells it; empty when
+  // the panel has no such licence.
+  std::string LicenceOnSale(const std::string& key) const;
   void DialogFrame(Gui& gui);
   void CarChoice(Gui& gui);
   void TrackChoice(Gui& gui);

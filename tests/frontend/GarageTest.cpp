@@ -123,8 +123,11 @@ TEST(Garage, MissionVehiclesNeedTheirLicence) {
   struct Case {
     int index;
     const char* licence;
+    const char* onSale;  // the notice names the licence and its price
   };
-  const Case cases[] = {{1, "CargoLicense"}, {2, "CargoLicense"}, {3, "BusLicense"}, {4, "BusLicense"}, {5, "EmergencyLicense"}};
+  const Case cases[] = {{1, "CargoLicense", "Cargo licence: 1000$"}, {2, "CargoLicense", "Cargo licence: 1000$"},
+                        {3, "BusLicense", "Bus licence: 2000$"},     {4, "BusLicense", "Bus licence: 2000$"},
+                        {5, "EmergencyLicense", "Emergency licence: 3000$"}};
   const std::string notice = "You need a licence for this vehicle. Buy it in Licences.";
   for (const Case& c : cases) {
     for (bool licensed : {false, true}) {
@@ -135,6 +138,7 @@ TEST(Garage, MissionVehiclesNeedTheirLicence) {
       t.ShowCar(c.index);
       const std::string what = std::string(c.licence) + (licensed ? " owned, car " : " missing, car ") + std::to_string(c.index);
       EXPECT_EQ(t.DrawnWrapped(notice), !licensed) << what;
+      EXPECT_EQ(t.DrawnWrapped(c.onSale), !licensed) << what;
       // With the licence but no open key: locked with its price, and never for sale here.
       EXPECT_EQ(t.Drawn("Locked"), licensed) << what;
       EXPECT_FALSE(t.Drawn("Next")) << what;
