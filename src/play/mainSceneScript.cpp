@@ -140,6 +140,14 @@ void mainSceneScript::SpawnSinglePlayer() {
   for (const TemplateRef& v : vehicles) pool.push_back(v.name);
   if (pool.empty())
     for (const CarEntry& c : cars.cars()) pool.push_back(c.templateName.name);
+  // Every bot gets a spawn point of its own, apart from the player's: two cars placed on one
+  // point start inside each other.
+  if (spawns > 0 && botsCount > spawns - 1) {
+    Log::Warning("mainSceneScript: " + std::to_string(botsCount) + " bots but " + std::to_string(spawns) +
+                 " spawn points; " + std::to_string(spawns - 1) + " bots spawn");
+    botsCount = spawns - 1;
+    world().service<DerbyRun>().place = botsCount + 1;  // the place counter counts the cars that race
+  }
   Random& rnd = world().random();
   for (int i = 0; i < botsCount; ++i) {
     const int n = rnd.Range(0, static_cast<int>(pool.size()));

@@ -28,6 +28,8 @@ class mainSceneScript : public Behaviour {
   Ref<GameObject> compasTarget;
   std::vector<TemplateRef> vehicles;  // the cars bots are drawn from; none named: every car of the catalogue
   int botsCount = 4;
+  // A derby of 32 cars is already a crowd; more only buries the contact solver.
+  static constexpr int kMaxBots = 31;
   int currentVehicleIndex = 0;
   std::vector<Ref<GameObject>> playerResps;
   std::vector<Ref<GameObject>> missionTypes;  // the scene's mission groups; a car drives in the one its catalogue entry names
@@ -68,7 +70,7 @@ class mainSceneScript : public Behaviour {
         .field("compas", &mainSceneScript::compas)
         .field("compasTarget", &mainSceneScript::compasTarget)
         .field("vehicles", &mainSceneScript::vehicles)
-        .field("botsCount", &mainSceneScript::botsCount)
+        .field("botsCount", &mainSceneScript::botsCount, 0, kMaxBots)
         .field("playerResps", &mainSceneScript::playerResps)
         .field("missionTypes", &mainSceneScript::missionTypes)
         .field("buttonGo", &mainSceneScript::buttonGo)

@@ -113,6 +113,21 @@ class TypeBuilder {
                       }});
     return *this;
   }
+  // A number field that data may set only within [lo, hi]: for sizes and counts whose every
+  // value costs memory or time.
+  template <class C, class F>
+    requires(std::is_base_of_v<C, T> && std::is_arithmetic_v<F>)
+  TypeBuilder& field(const char* name, F C::*member, F lo, F hi) {
+    fields.push_back({name, [member, lo, hi](void* o, const Json& j, LoadContext& ctx, const std::string& ptr) {
+                        F v{};
+                        FieldCodec<F>::Read(j, v, ctx, ptr);
+                        if (v < lo || v > hi)
+                          ctx.Fail(ptr, "expected a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                                            ", got " + std::to_string(v));
+                        static_cast<T*>(o)->*member = v;
+                      }});
+    return *this;
+  }
   template <class C>
     requires std::is_base_of_v<C, T>
   TypeBuilder& op(const char* name, void (C::*fn)()) {

@@ -174,6 +174,10 @@ TEST(SceneLoader, EveryBadInputStopsTheLoadWithOneLineNamingTheSpot) {
       {R"({"objects": [{"name": "outer", "children": [{"template": "loopA"}]}]})",
        "/objects/0/children/0/template: templates hold each other in a loop: loopA -> loopB -> loopA"},
       {Nested(33), "objects nested deeper than 32 levels"},
+      {R"({"objects": [{"components": [{"type": "mainSceneScript", "botsCount": 1000}]}]})",
+       "/objects/0/components/0/botsCount: expected a number from 0 to 31, got 1000"},
+      {R"({"objects": [{"components": [{"type": "mainSceneScript", "botsCount": 2147483647}]}]})",
+       "/objects/0/components/0/botsCount: expected a number from 0 to 31, got 2147483647"},
       // The 129th bracket: three before the tag, then the tag's 126th.
       {"{\"objects\": [{\"name\": \"deep\", \"tag\": " + std::string(130, '[') + std::string(130, ']') + "}]}",
        R"(scene "test": line 1, column 163: nested deeper than 128 arrays and objects)"},
