@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -152,7 +153,14 @@ bool Shader::Parse(const std::string& source, std::string* error) {
     std::string a;
     ls >> a;
     if (word == "passes") {
-      passCount_ = std::max(1, std::atoi(a.c_str()));
+      // Each pass is a program compiled and drawn: a handful is all any material uses, and a
+      // huge count would ask for gigabytes of empty passes.
+      int n = 0;
+      const auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), n);
+      if (ec != std::errc() || end != a.data() + a.size() || n < 1 || n > kMaxPasses)
+        return fail("passes: expected a whole number from 1 to " + std::to_string(kMaxPasses) + ", got \"" +
+                    ClipForMessage(a) + "\"");
+      passCount_ = n;
     } else if (word == "queue") {
       queue_ = std::atoi(a.c_str());
     } else if (word == "blend") {

@@ -43,6 +43,8 @@ struct ShaderProperty {
 
 class Shader {
  public:
+  // The most passes "#pragma passes" may ask for.
+  static constexpr int kMaxPasses = 8;
   // Engine uniforms a pass may declare, by slot.
   enum Builtin { kModel, kView, kProj, kNormalMatrix, kCameraPos, kLightDir, kLightColor, kAmbient, kFogColor,
                  kFogParams, kTime, kQuality, kBuiltinCount };

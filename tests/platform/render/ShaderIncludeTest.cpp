@@ -27,6 +27,8 @@ struct ShaderFolder {
     Write("shaders/escape.glsl", "#pragma include ../good\n");
     Write("shaders/include/loop.glsl", "#pragma include loop\n");
     Write("shaders/looping.glsl", "#pragma include loop\n");
+    Write("shaders/passes.glsl", "#pragma passes 99999999999\nvoid main() {}\n");
+    Write("shaders/nopasses.glsl", "#pragma passes 9\nvoid main() {}\n");
     Shader::SetSearchRoot(root.string());
     old = Log::SetSink([this](LogLevel, std::string_view m) { errors.emplace_back(m); });
   }
@@ -48,7 +50,9 @@ TEST(ShaderInclude, SharedStagesComeInAndBadIncludesSayWhy) {
     const char* message;
   };
   for (Case c : {Case{"missing", "no data/shaders/include/nowhere.glsl"}, Case{"escape", "expected a plain file name"},
-                 Case{"looping", "nested too deep"}}) {
+                 Case{"looping", "nested too deep"},
+                 Case{"passes", "line 1: passes: expected a whole number from 1 to 8, got \"99999999999\""},
+                 Case{"nopasses", "passes: expected a whole number from 1 to 8, got \"9\""}}) {
     f.errors.clear();
     EXPECT_EQ(Shader::Find(c.shader), nullptr) << c.shader;
     ASSERT_EQ(f.errors.size(), 1u) << c.shader;
