@@ -1,0 +1,9 @@
+#include "traffic/trafficLightScript.h"
+
+#include "platform/data/Reflection.h"
+
+namespace dw {
+
+DW_COMPONENT(trafficLightScript)
+
+}  // namespace dw

@@ -1,0 +1,48 @@
+#pragma once
+// Flat ground with one traffic car (tests/data/templates/trafficTestCar) at the origin facing
+// +z, and whatever road pieces a test adds as JSON objects.
+#include <functional>
+#include <string>
+
+#include "TestWorld.h"
+#include "traffic/carBotScript.h"
+
+namespace dw::test {
+
+// A waypoint object: its "checkpoint" trigger and its successors (object names).
+inline std::string Waypoint(const std::string& name, Vec3 p, const std::string& next, float speed = 1000,
+                            int botsCount = 0) {
+  return R"({ "name": ")" + name + R"(", "tag": "checkpoint", "layer": "Ignore Raycast", "position": [)" +
+         std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) +
+         R"(], "components": [ { "type": "BoxCollider", "isTrigger": true, "size": [8, 3, 2] },
+           { "type": "wayPointScript", "speed": )" + std::to_string(speed) + R"(, "botsCount": )" +
+         std::to_string(botsCount) + R"(, "nextTargets": [)" + next + "] } ] }";
+}
+
+struct TrafficWorld : TestWorld {
+  explicit TrafficWorld(const std::string& extraObjects = "", const std::string& carFields = "") {
+    std::string scene = R"({ "objects": [ { "template": "trafficTestCar", "name": "car", "position": [0, 0.05, 0] })";
+    for (int x = -1; x <= 1; ++x)
+      for (int z = -1; z < 4; ++z)
+        scene += R"(, { "name": "ground", "position": [)" + std::to_string(x * 100) + ", -0.5, " +
+                 std::to_string(z * 100) + R"(], "components": [ { "type": "BoxCollider", "size": [100, 1, 100] } ] })";
+    if (!extraObjects.empty()) scene += ", " + extraObjects;
+    Load(scene + "] }");
+    car = Find("car").GetComponent<carBotScript>();
+    (void)carFields;
+  }
+
+  float StepUntil(const std::function<bool()>& done, float seconds) {
+    const float dt = world.time().fixedDeltaTime;
+    for (float t = 0; t < seconds; t += dt) {
+      if (done()) return t;
+      Frame(dt);
+    }
+    return done() ? seconds : -1.0f;
+  }
+  Vec3 position() const { return car->transform().position(); }
+
+  carBotScript* car = nullptr;
+};
+
+}  // namespace dw::test
