@@ -1,6 +1,8 @@
 #pragma once
 // The small fixture every component test starts from: a world with its data folder, an
 // in-memory store, and a way to load a scene from a JSON string and run it.
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,16 @@ struct TestWorld {
   // Frames of one fixed step each for `seconds` of unscaled time.
   void Simulate(float seconds) { world.Simulate(seconds); }
   void Frame(float dt = 0.02f) { world.Frame(dt); }
+  // Fixed steps until `done` holds or `seconds` ran out; the simulated seconds it took, or a
+  // negative number when it never held.
+  float StepUntil(const std::function<bool()>& done, float seconds) {
+    const float dt = world.time().fixedDeltaTime;
+    for (float t = 0; t < seconds; t += dt) {
+      if (done()) return t;
+      Frame(dt);
+    }
+    return done() ? seconds : -1.0f;
+  }
   GameObject& Find(const std::string& name) {
     GameObject* g = world.Find(name);
     if (!g) throw std::runtime_error("no object " + name);

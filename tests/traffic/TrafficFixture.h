@@ -1,7 +1,6 @@
 #pragma once
 // Flat ground with one traffic car (tests/data/templates/trafficTestCar) at the origin facing
 // +z, and whatever road pieces a test adds as JSON objects.
-#include <functional>
 #include <string>
 
 #include "TestWorld.h"
@@ -20,7 +19,7 @@ inline std::string Waypoint(const std::string& name, Vec3 p, const std::string& 
 }
 
 struct TrafficWorld : TestWorld {
-  explicit TrafficWorld(const std::string& extraObjects = "", const std::string& carFields = "") {
+  explicit TrafficWorld(const std::string& extraObjects = "") {
     std::string scene = R"({ "objects": [ { "template": "trafficTestCar", "name": "car", "position": [0, 0.05, 0] })";
     for (int x = -1; x <= 1; ++x)
       for (int z = -1; z < 4; ++z)
@@ -29,17 +28,8 @@ struct TrafficWorld : TestWorld {
     if (!extraObjects.empty()) scene += ", " + extraObjects;
     Load(scene + "] }");
     car = Find("car").GetComponent<carBotScript>();
-    (void)carFields;
   }
 
-  float StepUntil(const std::function<bool()>& done, float seconds) {
-    const float dt = world.time().fixedDeltaTime;
-    for (float t = 0; t < seconds; t += dt) {
-      if (done()) return t;
-      Frame(dt);
-    }
-    return done() ? seconds : -1.0f;
-  }
   Vec3 position() const { return car->transform().position(); }
 
   carBotScript* car = nullptr;

@@ -25,16 +25,6 @@ struct VehicleWorld : TestWorld {
     Simulate(1.0f);  // settle on the springs
   }
 
-  // Fixed steps until `done` holds or `seconds` ran out; the simulated seconds it took, or a
-  // negative number when it never held.
-  float StepUntil(const std::function<bool()>& done, float seconds) {
-    const float dt = world.time().fixedDeltaTime;
-    for (float t = 0; t < seconds; t += dt) {
-      if (done()) return t;
-      Frame(dt);
-    }
-    return done() ? seconds : -1.0f;
-  }
   Vec3 carPosition() { return car->transform().position(); }
 
   CarController* car = nullptr;
