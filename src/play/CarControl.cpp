@@ -206,7 +206,14 @@ void CarControl::OnCollisionEnter(const Collision& c) {
     point = c.contacts[0].point;
     contPointCoord = transform().InverseTransformPoint(point);
   }
-  hitPoints -= kLossPerUnit * std::fabs(contPointCoord.z - kNoLossZ);
+  if (!hitPointsFromOwner) hitPoints -= kLossPerUnit * std::fabs(contPointCoord.z - kNoLossZ);
+}
+
+void CarControl::Revive() {
+  isAlife = true;
+  if (fire) fire->SetActive(false);
+  if (smoke) smoke->SetActive(false);
+  if (auto* c = controller()) c->repairNow = true;
 }
 
 }  // namespace dw

@@ -37,6 +37,9 @@ class CarControl : public CarState {
   Ref<GameObject> siren;
   Ref<GameObject> lastHitBy;  // the car (body object) of the last impact that cost hit points
   std::string reportName;     // how run reports name this car ("player", "bot 2"); set by the scene setup
+  // A networked copy of another player's car: its owner's hit points alone decide, so a hit
+  // computed on this device costs nothing (it would let a copy die here while its owner lives).
+  bool hitPointsFromOwner = false;
 
   // Shared by every car of the world: the aim last computed by any car, and waypoint laps.
   // One value for all cars is how the derby bots have always behaved (a bot backing off tests
@@ -64,6 +67,8 @@ class CarControl : public CarState {
   void OnCollisionEnter(const Collision& c) override;
   // "bot 2 (carJeep3Prefab)": for the run's printed report.
   std::string Describe() const;
+  // Back to life after its owner respawned it: alive, fire and smoke out, dents repaired.
+  void Revive();
 
   static void Reflect(auto& t) {
     t.field("carIndex", &CarControl::carIndex)
