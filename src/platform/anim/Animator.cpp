@@ -38,11 +38,6 @@ int Animator::Index(const std::string& name) const {
   return -1;
 }
 
-const std::string& Animator::currentState() const {
-  static const std::string none;
-  return current_ >= 0 ? states[current_].name : none;
-}
-
 float Animator::normalizedTime() const {
   if (current_ < 0) return 0;
   float d = states[current_].duration;

@@ -67,10 +67,8 @@ class Animator : public Behaviour {
   // leaves the current state playing.
   void Play(const std::string& state, float normalizedTime = 0);
   bool IsInState(const std::string& state) const { return current_ >= 0 && states[current_].name == state; }
-  const std::string& currentState() const;
   // Time through the current state, 0..1 (counting past 1 for a looping state's rounds).
   float normalizedTime() const;
-  bool HasState(const std::string& state) const { return Index(state) >= 0; }
 
   void Start() override;
   void Update() override;

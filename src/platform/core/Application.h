@@ -15,7 +15,6 @@ class Application {
   explicit Application(World& world) : world_(world) {}
 
   RuntimePlatform platform = RuntimePlatform::Desktop;
-  bool isMobile() const { return platform != RuntimePlatform::Desktop; }
 
   // Pixels; the window host keeps these current, headless runs keep the defaults.
   int screenWidth = 960;

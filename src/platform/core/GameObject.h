@@ -62,7 +62,6 @@ class GameObject : public Object {
 
   Behaviour& Attach(std::unique_ptr<Behaviour> c);
   void OnParentChanged();
-  bool constructing() const { return building_; }
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive);
 

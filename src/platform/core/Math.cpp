@@ -75,19 +75,6 @@ Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
   return FromMatrix(m);
 }
 
-Quat Quat::FromToRotation(Vec3 from, Vec3 to) {
-  Vec3 a = from.Normalized(), b = to.Normalized();
-  float d = Vec3::Dot(a, b);
-  if (d > 1.0f - 1e-6f) return Identity();
-  if (d < -1.0f + 1e-6f) {
-    Vec3 axis = Vec3::Cross(Vec3::Right(), a);
-    if (axis.SqrMagnitude() < 1e-6f) axis = Vec3::Cross(Vec3::Up(), a);
-    return AngleAxis(180.0f, axis);
-  }
-  Vec3 c = Vec3::Cross(a, b);
-  return Quat{c.x, c.y, c.z, 1.0f + d}.Normalized();
-}
-
 Quat Quat::Lerp(Quat a, Quat b, float t) {
   t = Mathf::Clamp01(t);
   if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
@@ -106,12 +93,6 @@ Quat Quat::Slerp(Quat a, Quat b, float t) {
   float th = std::acos(d), s = std::sin(th);
   float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
   return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.Normalized();
-}
-
-Quat Quat::RotateTowards(Quat from, Quat to, float maxDegrees) {
-  float ang = Angle(from, to);
-  if (ang < 1e-4f) return to;
-  return Slerp(from, to, std::min(1.0f, maxDegrees / ang));
 }
 
 Mat4 Mat4::TRS(Vec3 t, Quat r, Vec3 s) {
@@ -168,12 +149,6 @@ Vec4 Mat4::operator*(Vec4 v) const {
           m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z + m[3][1] * v.w,
           m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z + m[3][2] * v.w,
           m[0][3] * v.x + m[1][3] * v.y + m[2][3] * v.z + m[3][3] * v.w};
-}
-
-Vec3 Mat4::MultiplyPoint(Vec3 p) const {
-  Vec4 r = *this * Vec4{p.x, p.y, p.z, 1};
-  float w = std::fabs(r.w) < 1e-12f ? 1.0f : r.w;
-  return {r.x / w, r.y / w, r.z / w};
 }
 
 Vec3 Mat4::MultiplyPoint3x4(Vec3 p) const {

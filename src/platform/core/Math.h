@@ -37,16 +37,6 @@ inline float DeltaAngle(float a, float b) {
   return d > 180.0f ? d - 360.0f : d;
 }
 inline float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
-// Critically damped spring toward target (Game Programming Gems 4, 1.10): stable for any dt.
-inline float SmoothDamp(float cur, float target, float& velocity, float smoothTime, float dt) {
-  smoothTime = std::max(0.0001f, smoothTime);
-  float omega = 2.0f / smoothTime, x = omega * dt;
-  float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  float change = cur - target;
-  float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * e;
-  return target + (change + temp) * e;
-}
 }  // namespace Mathf
 
 struct Vec2 {
@@ -67,7 +57,6 @@ struct Vec3 {
   float x = 0, y = 0, z = 0;
   constexpr Vec3() = default;
   constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-  static constexpr Vec3 Zero() { return {0, 0, 0}; }
   static constexpr Vec3 One() { return {1, 1, 1}; }
   static constexpr Vec3 Up() { return {0, 1, 0}; }
   static constexpr Vec3 Down() { return {0, -1, 0}; }
@@ -101,12 +90,6 @@ struct Vec3 {
   static Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * Mathf::Clamp01(t); }
   static Vec3 Min(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
   static Vec3 Max(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
-  static Vec3 Project(Vec3 v, Vec3 n) {
-    float d = Dot(n, n);
-    return d < Mathf::Epsilon ? Vec3{} : n * (Dot(v, n) / d);
-  }
-  static Vec3 ProjectOnPlane(Vec3 v, Vec3 n) { return v - Project(v, n); }
-  static Vec3 ClampMagnitude(Vec3 v, float m) { return v.SqrMagnitude() > m * m ? v.Normalized() * m : v; }
   static Vec3 MoveTowards(Vec3 cur, Vec3 target, float maxDelta) {
     Vec3 d = target - cur;
     float m = d.Magnitude();
@@ -216,10 +199,8 @@ struct Quat {
   Vec3 EulerAngles() const;
   // Rotation whose forward is `forward` and whose up is as close to `up` as possible.
   static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
-  static Quat FromToRotation(Vec3 from, Vec3 to);
   static Quat Slerp(Quat a, Quat b, float t);
   static Quat Lerp(Quat a, Quat b, float t);
-  static Quat RotateTowards(Quat from, Quat to, float maxDegrees);
   // Angle between two rotations, degrees.
   static float Angle(Quat a, Quat b) {
     float d = std::min(std::fabs(Dot(a, b)), 1.0f);
@@ -239,7 +220,6 @@ struct Mat4 {
   static Mat4 Ortho(float left, float right, float bottom, float top, float nearZ, float farZ);
   Mat4 operator*(const Mat4& o) const;
   Vec4 operator*(Vec4 v) const;
-  Vec3 MultiplyPoint(Vec3 p) const;         // with perspective divide
   Vec3 MultiplyPoint3x4(Vec3 p) const;      // affine only
   Vec3 MultiplyVector(Vec3 v) const;
   Mat4 Inverse() const;

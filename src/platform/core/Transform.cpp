@@ -36,12 +36,6 @@ bool Transform::IsChildOf(const Transform& other) const {
   return false;
 }
 
-int Transform::GetSiblingIndex() const {
-  if (!parent_) return 0;
-  auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
-  return static_cast<int>(it - parent_->children_.begin());
-}
-
 void Transform::Detach() {
   if (!parent_) return;
   auto& c = parent_->children_;
@@ -155,13 +149,6 @@ Vec3 Transform::InverseTransformPoint(Vec3 p) const {
   // for the usual non-skewed hierarchies and far cheaper.
   Vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
   Vec3 d = Quat::Inverse(localRotation_) * (local - localPosition_);
-  return {localScale_.x != 0 ? d.x / localScale_.x : 0, localScale_.y != 0 ? d.y / localScale_.y : 0,
-          localScale_.z != 0 ? d.z / localScale_.z : 0};
-}
-
-Vec3 Transform::InverseTransformVector(Vec3 v) const {
-  Vec3 local = parent_ ? parent_->InverseTransformVector(v) : v;
-  Vec3 d = Quat::Inverse(localRotation_) * local;
   return {localScale_.x != 0 ? d.x / localScale_.x : 0, localScale_.y != 0 ? d.y / localScale_.y : 0,
           localScale_.z != 0 ? d.z / localScale_.z : 0};
 }

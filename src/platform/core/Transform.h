@@ -28,7 +28,6 @@ class Transform : public Object {
   bool IsChildOf(const Transform& other) const;
   // worldPositionStays keeps the world pose; otherwise the local values are kept.
   void SetParent(Transform* parent, bool worldPositionStays = true);
-  int GetSiblingIndex() const;
 
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
@@ -53,13 +52,10 @@ class Transform : public Object {
   Vec3 up() const { return rotation() * Vec3::Up(); }
 
   const Mat4& localToWorldMatrix() const;
-  Mat4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
   Vec3 TransformPoint(Vec3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
   Vec3 InverseTransformPoint(Vec3 p) const;
   Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
   Vec3 InverseTransformDirection(Vec3 d) const { return Quat::Inverse(rotation()) * d; }
-  Vec3 TransformVector(Vec3 v) const { return localToWorldMatrix().MultiplyVector(v); }
-  Vec3 InverseTransformVector(Vec3 v) const;
 
   void LookAt(Vec3 target, Vec3 worldUp = Vec3::Up());
   void LookAt(const Transform& target, Vec3 worldUp = Vec3::Up()) { LookAt(target.position(), worldUp); }

@@ -211,13 +211,6 @@ GameObject* World::Find(std::string_view name) const {
   return nullptr;
 }
 
-std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
-  std::vector<GameObject*> out;
-  for (auto& o : objects_)
-    if (o && o->activeInHierarchy_ && o->tag == tag) out.push_back(o.get());
-  return out;
-}
-
 std::vector<GameObject*> World::objects() const {
   std::vector<GameObject*> out;
   for (auto& o : objects_)

@@ -91,13 +91,6 @@ class World {
 
   // First object with this name, active objects before inactive ones.
   GameObject* Find(std::string_view name) const;
-  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
-  template <class T>
-  T* FindObjectOfType() const {
-    for (const Slot& s : behaviours_)
-      if (auto* t = dynamic_cast<T*>(s.b); t && s.b->live_) return t;
-    return nullptr;
-  }
   template <class T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> out;

@@ -92,16 +92,6 @@ void CapsuleCollider::SetRadius(float r) {
   ShapeChanged();
 }
 
-void CapsuleCollider::SetHeight(float h) {
-  height_ = h;
-  ShapeChanged();
-}
-
-void CapsuleCollider::SetDirection(int axis) {
-  direction_ = axis;
-  ShapeChanged();
-}
-
 std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(Vec3 scale, Vec3& offset, bool) const {
   int axis = std::clamp(direction_, 0, 2);
   float across = 0, along = scale[axis];

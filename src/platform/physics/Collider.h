@@ -103,9 +103,7 @@ class CapsuleCollider : public Collider {
   float radius() const { return radius_; }
   void SetRadius(float r);
   float height() const { return height_; }
-  void SetHeight(float h);
   int direction() const { return direction_; }  // axis: 0 x, 1 y, 2 z
-  void SetDirection(int axis);
 
   static void Reflect(auto& t) {
     Collider::Reflect(t);

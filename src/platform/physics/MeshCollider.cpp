@@ -36,12 +36,6 @@ void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
   ShapeChanged();
 }
 
-void MeshCollider::SetConvex(bool on) {
-  if (convex_ == on) return;
-  convex_ = on;
-  ShapeChanged();
-}
-
 std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(Vec3 scale, Vec3& offset, bool onBody) const {
   offset = Vec3{};
   if (!mesh_ || mesh_->vertices().empty()) return nullptr;

@@ -23,7 +23,6 @@ class MeshCollider : public Collider {
   const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
   void SetSharedMesh(std::shared_ptr<Mesh> mesh);
   bool convex() const { return convex_; }
-  void SetConvex(bool on);
 
   static void Reflect(auto& t) {
     Collider::Reflect(t);

@@ -612,27 +612,6 @@ void Physics::SetGravity(Vec3 g) {
   }
 }
 
-bool Physics::GetIgnoreLayerCollision(int a, int b) const {
-  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
-  return !((impl_->meets[a] >> b) & 1u);
-}
-
-void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
-  if (a < 0 || a > 31 || b < 0 || b > 31) return;
-  if (ignore) {
-    impl_->meets[a] &= ~(1u << b);
-    impl_->meets[b] &= ~(1u << a);
-  } else {
-    impl_->meets[a] |= 1u << b;
-    impl_->meets[b] |= 1u << a;
-  }
-  // Pairs already found were filtered under the old matrix.
-  for (auto& c : impl_->colliders)
-    if (c->object) impl_->Readd(*c->object);
-  for (auto& bp : impl_->bodies)
-    if (bp->inWorld) impl_->Readd(*bp->body);
-}
-
 int Physics::LayerIndex(std::string_view name) const {
   for (size_t i = 0; i < impl_->layerNames.size(); ++i)
     if (!name.empty() && impl_->layerNames[i] == name) return static_cast<int>(i);
@@ -645,10 +624,6 @@ int Physics::GetMask(std::initializer_list<std::string_view> layerNames) const {
     if (int i = LayerIndex(n); i >= 0) mask |= 1 << i;
   return mask;
 }
-
-int Physics::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
-
-int Physics::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
 
 void Physics::Add(Collider& c) { impl_->AddCollider(c); }
 void Physics::Add(Joint& j) { impl_->AddJoint(j); }

@@ -104,16 +104,9 @@ class Physics : public WorldSystem {
   // look-ahead ray then stops only at what a car could hit, whichever layer a trigger is on.
   int LookAheadMask() const;
 
-  // Layer matrix, by layer index (0..31).
-  bool GetIgnoreLayerCollision(int a, int b) const;
-  void IgnoreLayerCollision(int a, int b, bool ignore = true);
   // A mask of the named layers (names from data/layers.json); unknown names add nothing.
   int GetMask(std::initializer_list<std::string_view> layerNames) const;
   int LayerIndex(std::string_view name) const;
-
-  // What the world holds, for tests and benchmarks.
-  int bodyCount() const;
-  int colliderCount() const;
 
  private:
   friend class Collider;

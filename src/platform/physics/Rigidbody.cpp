@@ -26,8 +26,6 @@ void Rigidbody::SetMass(float kg) {
   if (proxy_) physics().MassChanged(*this);
 }
 
-void Rigidbody::SetDrag(float d) { drag_ = d; }
-
 void Rigidbody::SetAngularDrag(float d) { angularDrag_ = d; }
 
 void Rigidbody::SetUseGravity(bool on) {
@@ -38,11 +36,6 @@ void Rigidbody::SetUseGravity(bool on) {
 void Rigidbody::SetKinematic(bool on) {
   isKinematic_ = on;
   if (proxy_) physics().KinematicChanged(*this);
-}
-
-void Rigidbody::SetConstraints(int bits) {
-  constraints_ = bits;
-  if (proxy_) physics().MassChanged(*this);
 }
 
 Vec3 Rigidbody::velocity() const { return proxy_ ? V3(proxy_->body->getLinearVelocity()) : pendingVelocity_; }
@@ -81,12 +74,6 @@ void Rigidbody::SetCenterOfMass(Vec3 local) {
   if (proxy_) physics().CenterOfMassChanged(*this);
 }
 
-void Rigidbody::ResetCenterOfMass() {
-  if (!hasCustomCenterOfMass_) return;
-  hasCustomCenterOfMass_ = false;
-  if (proxy_) physics().CenterOfMassChanged(*this);
-}
-
 Vec3 Rigidbody::worldCenterOfMass() const {
   if (proxy_) return V3(proxy_->body->getCenterOfMassPosition());
   return transform().position() + transform().rotation() * centerOfMass();
@@ -114,50 +101,6 @@ void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
   rb.activate(true);
 }
 
-void Rigidbody::AddRelativeForce(Vec3 localF, ForceMode mode) { AddForce(rotation() * localF, mode); }
-
-void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
-  if (!proxy_ || proxy_->kinematic || t == Vec3{}) return;
-  btRigidBody& rb = *proxy_->body;
-  switch (mode) {
-    case ForceMode::Force: rb.applyTorque(Bt(t)); break;
-    case ForceMode::Impulse: rb.applyTorqueImpulse(Bt(t)); break;
-    // An angular acceleration for one step is that step's change of spin.
-    case ForceMode::Acceleration:
-      rb.setAngularVelocity(rb.getAngularVelocity() + Bt(t) * rb.getAngularFactor() * time().fixedDeltaTime);
-      break;
-    case ForceMode::VelocityChange: rb.setAngularVelocity(rb.getAngularVelocity() + Bt(t) * rb.getAngularFactor()); break;
-  }
-  rb.activate(true);
-}
-
-void Rigidbody::AddRelativeTorque(Vec3 localT, ForceMode mode) { AddTorque(rotation() * localT, mode); }
-
-void Rigidbody::AddForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode mode) {
-  if (!proxy_ || proxy_->kinematic || f == Vec3{}) return;
-  btRigidBody& rb = *proxy_->body;
-  btVector3 rel = Bt(worldPoint) - rb.getCenterOfMassPosition();
-  switch (mode) {
-    case ForceMode::Force: rb.applyForce(Bt(f), rel); break;
-    case ForceMode::Acceleration: rb.applyForce(Bt(f) * mass_, rel); break;
-    case ForceMode::Impulse: rb.applyImpulse(Bt(f), rel); break;
-    case ForceMode::VelocityChange: rb.applyImpulse(Bt(f) * mass_, rel); break;
-  }
-  rb.activate(true);
-}
-
-Vec3 Rigidbody::GetPointVelocity(Vec3 worldPoint) const {
-  if (proxy_) {
-    const btRigidBody& rb = *proxy_->body;
-    return V3(rb.getVelocityInLocalPoint(Bt(worldPoint) - rb.getCenterOfMassPosition()));
-  }
-  return pendingVelocity_ + Vec3::Cross(pendingAngularVelocity_, worldPoint - worldCenterOfMass());
-}
-
-Vec3 Rigidbody::GetRelativePointVelocity(Vec3 localPoint) const {
-  return GetPointVelocity(position() + rotation() * localPoint);
-}
-
 void Rigidbody::MovePosition(Vec3 p) {
   if (proxy_ && proxy_->kinematic) {
     if (!proxy_->hasMoveTarget) proxy_->moveRotation = rotation();
@@ -179,17 +122,6 @@ void Rigidbody::MoveRotation(Quat q) {
 }
 
 bool Rigidbody::IsSleeping() const { return proxy_ && !proxy_->kinematic && !proxy_->body->isActive(); }
-
-void Rigidbody::WakeUp() {
-  if (proxy_) proxy_->body->activate(true);
-}
-
-void Rigidbody::Sleep() {
-  if (!proxy_ || proxy_->kinematic) return;
-  proxy_->body->setLinearVelocity(btVector3(0, 0, 0));
-  proxy_->body->setAngularVelocity(btVector3(0, 0, 0));
-  proxy_->body->setActivationState(ISLAND_SLEEPING);
-}
 
 DW_COMPONENT(Rigidbody)
 

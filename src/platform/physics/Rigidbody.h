@@ -29,7 +29,6 @@ class Rigidbody : public Behaviour {
   float mass() const { return mass_; }  // kg
   void SetMass(float kg);
   float drag() const { return drag_; }  // 1/s: v *= 1 / (1 + drag dt) each step
-  void SetDrag(float d);
   float angularDrag() const { return angularDrag_; }  // 1/s, as drag for the spin
   void SetAngularDrag(float d);
   bool useGravity() const { return useGravity_; }
@@ -39,7 +38,6 @@ class Rigidbody : public Behaviour {
   bool isKinematic() const { return isKinematic_; }
   void SetKinematic(bool on);
   int constraints() const { return constraints_; }  // RigidbodyConstraints bits
-  void SetConstraints(int bits);
 
   Vec3 velocity() const;  // m/s, of the centre of mass
   void SetVelocity(Vec3 v);
@@ -48,19 +46,11 @@ class Rigidbody : public Behaviour {
 
   Vec3 centerOfMass() const;  // local
   void SetCenterOfMass(Vec3 local);
-  void ResetCenterOfMass();  // back to the one the colliders give
   Vec3 worldCenterOfMass() const;
   Vec3 position() const;  // the object's pose as the body has it
   Quat rotation() const;
 
   void AddForce(Vec3 f, ForceMode mode = ForceMode::Force);
-  void AddRelativeForce(Vec3 localF, ForceMode mode = ForceMode::Force);
-  void AddTorque(Vec3 t, ForceMode mode = ForceMode::Force);  // N m (or its mode's unit), world axes
-  void AddRelativeTorque(Vec3 localT, ForceMode mode = ForceMode::Force);
-  void AddForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
-  // m/s, of the body's material at a world point.
-  Vec3 GetPointVelocity(Vec3 worldPoint) const;
-  Vec3 GetRelativePointVelocity(Vec3 localPoint) const;
 
   // A kinematic body is carried to the pose by the next step with the velocity that takes it
   // there, so that it shoves what it meets; a dynamic body is teleported.
@@ -68,8 +58,6 @@ class Rigidbody : public Behaviour {
   void MoveRotation(Quat q);
 
   bool IsSleeping() const;
-  void WakeUp();
-  void Sleep();
 
   // In the world: enabled, object active.
   bool inWorld() const { return proxy_ != nullptr; }

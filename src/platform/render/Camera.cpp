@@ -87,11 +87,6 @@ Ray Camera::ScreenPointToRay(Vec2 s) const {
   return {o, (far - o).Normalized()};
 }
 
-Ray Camera::ViewportPointToRay(Vec2 v) const {
-  Rect r = pixelRect();
-  return ScreenPointToRay({r.x + v.x * r.width, r.y + v.y * r.height});
-}
-
 void Camera::Render() { world().service<Renderer>().RenderCamera(*this); }
 
 bool Camera::RenderToCubemap(Cubemap& cube, int faceMask) {

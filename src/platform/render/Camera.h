@@ -70,8 +70,6 @@ class Camera : public Behaviour {
   // follows window resizes like Unity's pixelRect does).
   Rect pixelRect() const;
   void SetPixelRect(Rect px);
-  int pixelWidth() const { return static_cast<int>(pixelRect().width); }
-  int pixelHeight() const { return static_cast<int>(pixelRect().height); }
   float aspect() const;
 
   Mat4 worldToCameraMatrix() const;
@@ -82,7 +80,6 @@ class Camera : public Behaviour {
   // screen.z is the distance in front of the camera.
   Vec3 ScreenToWorldPoint(Vec3 screen) const;
   Ray ScreenPointToRay(Vec2 screen) const;
-  Ray ViewportPointToRay(Vec2 viewport) const;
 
   // Renders now into the target, whether or not the camera is enabled (a disabled camera is
   // left out of the frame's automatic renders but still renders on request).

@@ -26,7 +26,6 @@ class Material {
 
   std::string name;
   const std::shared_ptr<Shader>& shader() const { return shader_; }
-  void SetShader(std::shared_ptr<Shader> s) { shader_ = std::move(s); }
   // -1: the shader's queue.
   int renderQueue = -1;
   int queue() const;

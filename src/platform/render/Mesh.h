@@ -62,10 +62,6 @@ class Mesh {
   void SetColors(std::vector<Color> c);
   // For edits in place: write through these, then MarkDirty.
   std::vector<Vec3>& editVertices() { return vertices_; }
-  std::vector<Vec3>& editNormals() {
-    if (staleAll_ || !staleNormals_.empty()) UpdateStaleNormals();
-    return normals_;
-  }
 
   int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }
   void SetSubMeshCount(int n);

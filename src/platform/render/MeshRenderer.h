@@ -23,7 +23,6 @@ class MeshFilter : public Behaviour {
   // This object's own mesh: a copy of the shared one made on first call, so denting one car
   // leaves the others as they were.
   Mesh* mesh();
-  bool ownsMesh() const { return ownsMesh_; }
 
   static void Reflect(auto& t) { t.field("mesh", &MeshFilter::mesh_); }
 

@@ -199,6 +199,38 @@ TEST(Drawing, CamerasDrawInDepthOrderIntoTheirRectanglesAndTargets) {
   EXPECT_EQ(o[(10 * 64 + 50) * 4 + 2], 0);   // blue times red tint
 }
 
+// A reflection's render targets are released when it sleeps and made again on next use: the
+// camera draws into a released target as into a new one.
+TEST(Drawing, AReleasedRenderTargetIsMadeAgainWhenNextDrawnInto) {
+  NEED_DISPLAY();
+  test::GlContext gl;
+  ASSERT_TRUE(gl.ok());
+  test::TestWorld tw;
+  auto rt = std::make_shared<RenderTexture>(32, 32, 24);
+  EXPECT_FALSE(rt->IsCreated()) << "made on first use";
+  ASSERT_TRUE(rt->Create());
+  EXPECT_TRUE(rt->IsCreated());
+  Camera& cam = tw.world.CreateObject("cam").AddComponent<Camera>();
+  cam.targetTexture = rt;
+  for (Color bg : {Color::Green(), Color::Blue()}) {
+    cam.backgroundColor = bg;
+    cam.Render();
+    auto px = rt->ReadPixels();
+    ASSERT_EQ(px.size(), 32u * 32 * 4);
+    EXPECT_EQ(px[(16 * 32 + 16) * 4 + 1], bg.g > 0.5f ? 255 : 0);
+    EXPECT_EQ(px[(16 * 32 + 16) * 4 + 2], bg.b > 0.5f ? 255 : 0);
+    rt->Release();
+    EXPECT_FALSE(rt->IsCreated());
+  }
+  // A blit into a released target makes it again too.
+  cam.targetTexture = std::make_shared<RenderTexture>(32, 32, 0);
+  cam.backgroundColor = Color::Red();
+  cam.Render();
+  Graphics::Blit(cam.targetTexture.get(), rt.get());
+  EXPECT_TRUE(rt->IsCreated());
+  EXPECT_EQ(rt->ReadPixels()[(16 * 32 + 16) * 4], 255);
+}
+
 // Anisotropic filtering follows the quality level, but a software rasterizer gets none: its
 // anisotropic sampler made one grazing-angle arena floor cost seconds a frame.
 TEST(Drawing, TexturesFilterAsTheQualityLevelSaysExceptOnSoftwareRasterizers) {
