@@ -313,6 +313,26 @@ std::string changeCarScript::LicenceOnSale(const std::string& key) const {
   return {};
 }
 
+void changeCarScript::CarFigures(Gui& gui) {
+  const CarCatalogue& cars = catalogue();
+  if (!cars.Has(carIndex)) return;
+  // Top left, one figure a line, clear of the locked caption and the money.
+  float y = 6;
+  auto line = [&](const std::string& text, float height) {
+    gui.Label({6, y, 150, height}, text, textStyle);
+    y += height;
+  };
+  line(cars[carIndex].name.Get(language), 24);
+  GameObject* car = currentVhicle.get();
+  if (!car) return;
+  auto figure = [&](float value, const std::string& unit) {
+    line(std::to_string(static_cast<int>(std::lround(value))) + " " + unit, 18);
+  };
+  if (const auto* c = car->GetComponent<CarController>()) figure(c->maxSpeed, "km/h");
+  if (const auto* r = car->GetComponent<Rigidbody>()) figure(r->mass(), "kg");
+  if (const auto* s = car->GetComponent<CarState>()) figure(s->hitPoints, hitPointsText.Get(language));
+}
+
 void changeCarScript::DialogFrame(Gui& gui) {
   const Rect frame{120, 80, 240, 160};
   gui.DrawTexture(frame, background.get());
@@ -347,6 +367,7 @@ void changeCarScript::CarChoice(Gui& gui) {
     return;
   }
 
+  CarFigures(gui);
   const bool forSale = shown().forSale;
   if (locked(carIndex) && forSale && !dialogOpen()) captions();
   gui.Label(moneyRect, MoneyText(playerMoney), playerMoneyStyle);

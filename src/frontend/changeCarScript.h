@@ -75,7 +75,7 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
   std::string championshipScene = "championship";  // what the main panel's championship button opens
 
   LangText next, back, buttonBuy, buttonYes, buttonNo, buttonOK, lockedText, sureBuyText, notEnoughText, noLicenseText,
-      loadingText, lowText, mediumText, highText, buttonsText, gyroText, camDistText, playerNameText, createGame, nameRoom,
+      loadingText, lowText, mediumText, highText, buttonsText, gyroText, camDistText, hitPointsText, playerNameText, createGame, nameRoom,
       connect;
 
   void Start() override;
@@ -142,6 +142,7 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
         .field("buttonsText", &changeCarScript::buttonsText)
         .field("gyroText", &changeCarScript::gyroText)
         .field("camDistText", &changeCarScript::camDistText)
+        .field("hitPointsText", &changeCarScript::hitPointsText)
         .field("playerNameText", &changeCarScript::playerNameText)
         .field("createGame", &changeCarScript::createGame)
         .field("nameRoom", &changeCarScript::nameRoom)
@@ -169,6 +170,9 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
   // "\n<licence name>: <price>$" of the licence `key` as the licence panel sells it; empty when
   // the panel has no such licence.
   std::string LicenceOnSale(const std::string& key) const;
+  // The shown car's name from the catalogue and its top speed, mass and hit points as its
+  // template builds it.
+  void CarFigures(Gui& gui);
   void DialogFrame(Gui& gui);
   void CarChoice(Gui& gui);
   void TrackChoice(Gui& gui);

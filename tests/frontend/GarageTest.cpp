@@ -1,7 +1,9 @@
 // The garage through its real scene file: start-up keys, the lock table, the carousel,
 // buying, the licence gate, options, the player name and the hand-over to the derby.
 #include "FrontendWorld.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/vehicles/CarController.h"
 #include "play/CarControl.h"
 #include "play/mainSceneScript.h"
 
@@ -86,6 +88,30 @@ TEST(Garage, ArrowsWrapAroundTheCarousel) {
   for (GameObject* g : t.world.objects())
     if (g->GetComponent<CarControl>()) ++cars;
   EXPECT_EQ(cars, 1) << "the car shown before is gone";
+}
+
+// The car choice names the shown car and gives the figures its template builds it with (the
+// test's car templates, hence figures read from the car on the turntable).
+TEST(Garage, CarChoiceShowsTheCarsNameSpeedMassAndHitPoints) {
+  struct Case {
+    int index, language;
+    const char *name, *hitPoints;
+  };
+  const Case cases[] = {{0, 0, "Jeep", "hit points"}, {7, 0, "Twin stripe", "hit points"},
+                        {7, 1, "Doppelstreifen", "Trefferpunkte"}};
+  for (const Case& c : cases) {
+    CarChoice t;
+    t.prefs.SetInt(keys::kLanguage, c.language);
+    t.Enter();
+    t.ShowCar(c.index);
+    t.Frame();
+    GameObject& car = *t.Garage().currentVhicle;
+    auto whole = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
+    const std::string lines[] = {c.name, whole(car.GetComponent<CarController>()->maxSpeed) + " km/h",
+                                 whole(car.GetComponent<Rigidbody>()->mass()) + " kg",
+                                 whole(car.GetComponent<CarControl>()->hitPoints) + " " + c.hitPoints};
+    for (const std::string& line : lines) EXPECT_TRUE(t.Drawn(line)) << "car " << c.index << ": " << line;
+  }
 }
 
 TEST(Garage, BuyingACarCostsItsPriceAndMoneyEqualToThePriceIsEnough) {
