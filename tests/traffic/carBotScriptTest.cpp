@@ -91,6 +91,16 @@ TEST(carBotScript, StopsForWhatBlocksTheWayAheadAndDrivesOnWhenItIsGone) {
   }
 }
 
+TEST(carBotScript, ARayIntoOpenSkyClearsTheObstacleFlag) {
+  // Nothing at all ahead of the level car: the ray misses; a car that once saw a stop sign
+  // must not stay braked for ever.
+  TrafficWorld w;
+  w.Frame();
+  w.car->isObstacle = true;
+  w.car->CheckWay();
+  EXPECT_FALSE(w.car->isObstacle);
+}
+
 TEST(carBotScript, BacksOutWhenStuckAgainstAWall) {
   // A wall the ray does not stop for (untagged) across the way to a waypoint behind it.
   TrafficWorld w(R"({ "name": "wall", "position": [0, 1, 8], "components": [ { "type": "BoxCollider", "size": [10, 2, 1] } ] }, )" +

@@ -1,0 +1,53 @@
+#include "traffic/botWOPhysScript.h"
+
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/data/Reflection.h"
+#include "platform/physics/Collider.h"
+#include "traffic/wayPointScript.h"
+
+namespace dw {
+
+DW_COMPONENT(botWOPhysScript)
+
+namespace {
+// Pitch or roll this far from level means the car lies on its side or its roof.
+bool Tipped(float degrees) {
+  const float a = std::fabs(degrees);
+  return a > 80 && a < 280;
+}
+}  // namespace
+
+void botWOPhysScript::FixedUpdate() {
+  if (GameObject* way = currentWaypointObject.get()) {
+    oldAngles = transform().eulerAngles();
+    transform().LookAt(way->transform().position());
+    const float heading = transform().eulerAngles().y;
+    // 5 % of the way round per step, keeping pitch and roll.
+    transform().SetEulerAngles({oldAngles.x, Mathf::LerpAngle(oldAngles.y, heading, 0.05f), oldAngles.z});
+    if (Tipped(oldAngles.x) || Tipped(oldAngles.z))
+      transform().SetEulerAngles({0, Mathf::LerpAngle(oldAngles.y, transform().eulerAngles().y, 0.1f), 0});
+  }
+  transform().SetPosition(transform().position() + transform().forward() * 0.1f);
+  if (visibleTrigger) visibleTrigger->transform().SetPosition(transform().position());
+}
+
+void botWOPhysScript::OnTriggerEnter(Collider& other) {
+  GameObject& entered = other.gameObject();
+  if (!entered.CompareTag("checkpoint")) return;
+  const wayPointScript* wp = entered.GetComponent<wayPointScript>();
+  if (!wp) return;
+  if (firstRotation) {
+    if (GameObject* next = wp->PickNext(world().random())) {
+      currentWaypointObject = next;
+      transform().LookAt(next->transform().position());
+      firstRotation = false;
+    }
+  }
+  if (!firstRotation && currentWaypointObject == &entered)
+    if (GameObject* next = wp->PickNext(world().random())) currentWaypointObject = next;
+}
+
+}  // namespace dw

@@ -1,0 +1,45 @@
+// Physics-free traffic: it slides along, turning a little towards its waypoint each step, and
+// rights itself when tipped over.
+#include <gtest/gtest.h>
+
+#include "TestWorld.h"
+#include "platform/core/GameObject.h"
+#include "traffic/botWOPhysScript.h"
+
+namespace dw {
+namespace {
+
+TEST(botWOPhysScript, WithoutAWaypointItOnlyMovesForward) {
+  test::TestWorld w;
+  w.Load(R"({ "objects": [ { "name": "car", "rotation": [0, 0, 90], "components": [ { "type": "botWOPhysScript" } ] } ] })");
+  w.Frame();
+  w.Frame();
+  EXPECT_NEAR(w.Find("car").transform().position().z, 0.2f, 1e-4f);
+  EXPECT_NEAR(w.Find("car").transform().eulerAngles().z, 90, 1e-3f) << "left lying on its side";
+}
+
+TEST(botWOPhysScript, TurnsTowardsItsWaypointAndRightsItselfWhenTipped) {
+  struct Case {
+    const char* what;
+    Vec3 start;  // Euler degrees
+    float heading;  // after one step
+    float roll;
+  };
+  // Waypoint due east (heading 90) of a car heading north (0).
+  const Case cases[] = {{"upright: 5 % of the way", {0, 0, 0}, 4.5f, 0},
+                        {"on its side: upright, 10 % of the 5 % step", {0, 0, 90}, 0.1f * 4.5f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestWorld w;
+    w.Load(R"({ "objects": [ { "name": "east", "position": [1000, 0, 0] },
+      { "name": "car", "components": [ { "type": "botWOPhysScript", "currentWaypointObject": "east" } ] } ] })");
+    w.Find("car").transform().SetEulerAngles(c.start);
+    w.Frame();
+    const Vec3 e = w.Find("car").transform().eulerAngles();
+    EXPECT_NEAR(e.y, c.heading, 0.02f);
+    EXPECT_NEAR(Mathf::DeltaAngle(e.z, c.roll), 0, 1e-2f);
+  }
+}
+
+}  // namespace
+}  // namespace dw
