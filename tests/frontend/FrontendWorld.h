@@ -8,7 +8,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "TestWorld.h"
@@ -106,10 +105,11 @@ struct FrontendWorld : TestWorld {
   }
   std::string UiText(const std::string& path) { return FindPath(path).GetComponent<UIText>()->text; }
 
-  // Frames until the named scene runs; asynchronous loads read their file on another thread.
+  // Frames until the named scene runs. Asynchronous loads read their file on another thread;
+  // waiting for it before each frame makes the count of frames independent of the machine's load.
   bool RunUntilScene(const std::string& name) {
-    for (int i = 0; i < 5000 && scenes.activeSceneName() != name; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && scenes.activeSceneName() != name; ++i) {
+      scenes.WaitForBackgroundRead();
       Frame();
     }
     return scenes.activeSceneName() == name;

@@ -111,7 +111,7 @@ TEST(MenuScenes, MapTilesStoreTheirLocationAndTheLoadingSceneLoadsItsArena) {
       if (loader->percent) {
         seen.push_back(loader->percent->progress);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      t.scenes.WaitForBackgroundRead();
       t.Frame();
     }
     EXPECT_EQ(t.scenes.activeSceneName(), c.arena) << c.tile;

@@ -83,8 +83,11 @@ TEST(GetMobileInput, EachButtonDrivesItsInputWhileHeldAndLetsGoWhenLifted) {
     p.Frame();
     EXPECT_FLOAT_EQ(p.car->*c.input, c.after) << c.name << " let go";
     EXPECT_FLOAT_EQ(b->color.a, p.in->alphaButtonReleased) << c.name << " let go";
-    for (float CarController::*other : {&CarController::gasInput, &CarController::brakeInput})
-      if (other != c.input) EXPECT_FLOAT_EQ(p.car->*other, 0) << c.name << " touches only its own input";
+    for (float CarController::*other : {&CarController::gasInput, &CarController::brakeInput}) {
+      if (other != c.input) {
+        EXPECT_FLOAT_EQ(p.car->*other, 0) << c.name << " touches only its own input";
+      }
+    }
   }
 }
 

@@ -78,7 +78,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     op->isDone = true;
     return op;
   }
-  if (async_ && async_->parsed.valid()) async_->parsed.wait();
+  WaitForBackgroundRead();
   auto path = files_.ScenePath(name);
   std::string file = files_.DisplayName(path);
   std::weak_ptr<AsyncOperation> weak = op;
@@ -91,6 +91,10 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
   });
   async_ = Async{name, file, op, std::move(parsed), world_.time().frameCount};
   return op;
+}
+
+void SceneManager::WaitForBackgroundRead() {
+  if (async_ && async_->parsed.valid()) async_->parsed.wait();
 }
 
 void SceneManager::LoadSceneNow(const std::string& name) {

@@ -40,6 +40,9 @@ class SceneManager : public WorldSystem {
   void LoadScene(int buildIndex);
   // Reads and parses off the main thread; the objects are made on the main thread.
   std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+  // Blocks until the reading thread of a pending asynchronous load is done, so the load ends at
+  // the next frame boundary that may take it whatever the machine's load (tests, scripted runs).
+  void WaitForBackgroundRead();
   // At once; throws DataError. For the host's first scene and for tests.
   void LoadSceneNow(const std::string& name);
   // A scene given as JSON text (tests); throws DataError.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "TestWorld.h"
 #include "platform/core/Log.h"
@@ -275,7 +274,7 @@ TEST(SceneManager, LoadsBuildListScenesByNameAndAsynchronously) {
   bool rose = true;
   // The file is read on another thread: frames go on (here far faster than real ones) until it is in.
   for (int i = 0; i < 5000 && !op->isDone; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (i > 3) t.scenes.WaitForBackgroundRead();  // a few frames first, so the progress is seen between its ends
     t.Frame();
     if (op->progress < last) rose = false;
     last = op->progress;

@@ -14,8 +14,11 @@ namespace dw::wire {
 namespace {
 
 std::vector<uint8_t> Packet(uint8_t type, std::vector<uint8_t> payload) {
-  std::vector<uint8_t> b{type, static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(payload.size() >> 8)};
-  b.insert(b.end(), payload.begin(), payload.end());
+  std::vector<uint8_t> b(payload.size() + 3);
+  b[0] = type;
+  b[1] = static_cast<uint8_t>(payload.size());
+  b[2] = static_cast<uint8_t>(payload.size() >> 8);
+  std::copy(payload.begin(), payload.end(), b.begin() + 3);
   return b;
 }
 
