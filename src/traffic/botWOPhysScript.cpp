@@ -35,19 +35,8 @@ void botWOPhysScript::FixedUpdate() {
 }
 
 void botWOPhysScript::OnTriggerEnter(Collider& other) {
-  GameObject& entered = other.gameObject();
-  if (!entered.CompareTag("checkpoint")) return;
-  const wayPointScript* wp = entered.GetComponent<wayPointScript>();
-  if (!wp) return;
-  if (firstRotation) {
-    if (GameObject* next = wp->PickNext(world().random())) {
-      currentWaypointObject = next;
-      transform().LookAt(next->transform().position());
-      firstRotation = false;
-    }
-  }
-  if (!firstRotation && currentWaypointObject == &entered)
-    if (GameObject* next = wp->PickNext(world().random())) currentWaypointObject = next;
+  if (wayPointScript::TakeCheckpoint(other.gameObject(), world().random(), currentWaypointObject, firstRotation))
+    transform().LookAt(currentWaypointObject->transform().position());
 }
 
 }  // namespace dw

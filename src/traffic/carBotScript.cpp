@@ -122,21 +122,10 @@ void carBotScript::NavigateRandomWaypoint() {
 }
 
 void carBotScript::OnTriggerEnter(Collider& other) {
-  GameObject& entered = other.gameObject();
-  if (!entered.CompareTag("checkpoint")) return;
-  const wayPointScript* wp = entered.GetComponent<wayPointScript>();
-  if (!wp) return;
-  if (firstRotation) {
-    if (GameObject* next = wp->PickNext(world().random())) {
-      currentWaypointObject = next;
-      Vec3 aim = next->transform().position();
-      aim.y = transform().position().y;
-      transform().LookAt(aim);
-      firstRotation = false;
-    }
-  }
-  if (!firstRotation && currentWaypointObject == &entered)
-    if (GameObject* next = wp->PickNext(world().random())) currentWaypointObject = next;
+  if (!wayPointScript::TakeCheckpoint(other.gameObject(), world().random(), currentWaypointObject, firstRotation)) return;
+  Vec3 aim = currentWaypointObject->transform().position();
+  aim.y = transform().position().y;  // turn about the vertical only
+  transform().LookAt(aim);
 }
 
 }  // namespace dw

@@ -37,6 +37,24 @@ GameObject* wayPointScript::PickNext(Random& random) const {
   return nextTargets[static_cast<size_t>(random.Range(0, static_cast<int>(nextTargets.size())))].get();
 }
 
+bool wayPointScript::TakeCheckpoint(GameObject& entered, Random& random, Ref<GameObject>& current,
+                                    bool& firstRotation) {
+  if (!entered.CompareTag("checkpoint")) return false;
+  const wayPointScript* wp = entered.GetComponent<wayPointScript>();
+  if (!wp) return false;
+  bool turn = false;
+  if (firstRotation) {
+    if (GameObject* next = wp->PickNext(random)) {
+      current = next;
+      firstRotation = false;
+      turn = true;
+    }
+  }
+  if (!firstRotation && current == &entered)
+    if (GameObject* next = wp->PickNext(random)) current = next;
+  return turn;
+}
+
 std::string wayPointScript::DrawTemplate(Random& random) const {
   // Models are numbered from 1 and every one of 1..botsCount may come, the last included.
   // A bus or an ambulance would offer its mission to whoever bumps it, so cars of a mission

@@ -27,6 +27,10 @@ class wayPointScript : public Behaviour {
 
   // A successor drawn uniformly; null when there is none.
   GameObject* PickNext(Random& random) const;
+  // A traffic car entered `entered`: when it is a "checkpoint" waypoint, the car's first one
+  // hands it a random successor (true: turn at once to face it), and the waypoint it heads
+  // for hands it the next. Both kinds of traffic follow the graph by this rule.
+  static bool TakeCheckpoint(GameObject& entered, Random& random, Ref<GameObject>& current, bool& firstRotation);
   // The template a spawn here uses, drawn from the catalogue's cars 1..botsCount that drive in
   // no mission group; empty when there is none.
   std::string DrawTemplate(Random& random) const;

@@ -2,7 +2,7 @@
 // rights itself when tipped over.
 #include <gtest/gtest.h>
 
-#include "TestWorld.h"
+#include "TrafficFixture.h"
 #include "platform/core/GameObject.h"
 #include "traffic/botWOPhysScript.h"
 
@@ -39,6 +39,18 @@ TEST(botWOPhysScript, TurnsTowardsItsWaypointAndRightsItselfWhenTipped) {
     EXPECT_NEAR(e.y, c.heading, 0.02f);
     EXPECT_NEAR(Mathf::DeltaAngle(e.z, c.roll), 0, 1e-2f);
   }
+}
+
+TEST(botWOPhysScript, TakesItsWaypointsFromTheCheckpointsItMeets) {
+  test::TestWorld w;
+  w.Load(R"({ "objects": [ )" + test::Waypoint("first", {0, 0, 1}, "\"east\"") + ", " +
+         test::Waypoint("east", {100, 0, 1}, "\"first\"") + R"(,
+    { "name": "car", "components": [ { "type": "Rigidbody", "isKinematic": true },
+      { "type": "BoxCollider", "size": [1.8, 1, 4] }, { "type": "botWOPhysScript" } ] } ] })");
+  auto& bot = *w.Find("car").GetComponent<botWOPhysScript>();
+  ASSERT_GE(w.StepUntil([&] { return !bot.firstRotation; }, 1), 0);
+  EXPECT_EQ(bot.currentWaypointObject, w.world.Find("east"));
+  EXPECT_GT(w.Find("car").transform().forward().x, 0.99f) << "turned at once to face it";
 }
 
 }  // namespace
