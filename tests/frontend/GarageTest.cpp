@@ -1,6 +1,8 @@
 // The garage through its real scene file: start-up keys, the lock table, the carousel,
 // buying, the licence gate, options, the player name and the hand-over to the derby.
 #include "FrontendWorld.h"
+#include "frontend/buttonLangScript.h"
+#include "platform/ui/UIPanel.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/vehicles/CarController.h"
@@ -309,13 +311,22 @@ TEST(Garage, LanguageButtonsStoreTheLanguageAndRefreshTheCaptions) {
   FrontendWorld t;
   t.Open("garage");
   EXPECT_EQ(t.UiText("buttonPlay/Text"), "Play");
+  auto marked = [&] {
+    std::string m;
+    for (const char* b : {"buttonEnglish", "buttonGerman", "buttonSpanish"})
+      if (t.Find(b).GetComponent<UIButton>()->color == t.Find(b).GetComponent<buttonLangScript>()->chosenColor) m += b;
+    return m;
+  };
+  EXPECT_EQ(marked(), "buttonEnglish") << "the chosen language is marked";
   t.TapUi("buttonGerman");
   EXPECT_EQ(t.prefs.GetInt(keys::kLanguage), 1);
+  EXPECT_EQ(marked(), "buttonGerman");
   EXPECT_EQ(t.UiText("buttonPlay/Text"), "Spielen");
   EXPECT_EQ(t.UiText("title/Text/front"), "GARAGE") << "the title's face copies its shadow";
   t.TapUi("buttonSpanish");
   EXPECT_EQ(t.UiText("buttonPlay/Text"), "Jugar");
   EXPECT_EQ(t.UiText("title/Text/front"), "GARAJE");
+  EXPECT_EQ(marked(), "buttonSpanish");
   t.TapUi("buttonPlay");
   t.Frame();
   EXPECT_TRUE(t.Drawn("Atrás"));
