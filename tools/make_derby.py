@@ -15,6 +15,8 @@ import json
 import math
 import os
 
+from scenedata import look, obj
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 G = 9.81
 
@@ -31,27 +33,6 @@ def rnd(x):
     return x
 
 
-def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, tag=None, active=None, layer=None):
-    o = {"name": name}
-    if tag is not None:
-        o["tag"] = tag
-    if layer is not None:
-        o["layer"] = layer
-    if active is not None:
-        o["active"] = active
-    if pos is not None:
-        o["position"] = list(pos)
-    if rot is not None:
-        o["rotation"] = list(rot)
-    if scale is not None:
-        o["scale"] = list(scale)
-    if comps:
-        o["components"] = comps
-    if children:
-        o["children"] = children
-    return o
-
-
 def mat(color, gloss=0.3, reflect=None, shader="standard", **extra):
     m = {"shader": shader, "_Color": list(color)}
     if shader == "standard":
@@ -64,13 +45,6 @@ def mat(color, gloss=0.3, reflect=None, shader="standard", **extra):
 
 def unlit(color):
     return {"shader": "unlit", "_Color": list(color)}
-
-
-def look(mesh, material, shadows=True):
-    r = {"type": "MeshRenderer", "materials": [material]}
-    if not shadows:
-        r["castShadows"] = False
-    return [{"type": "MeshFilter", "mesh": mesh}, r]
 
 
 def write(path, doc):

@@ -7,28 +7,10 @@ garage. Run from anywhere; the output is committed and depends only on this file
 import json
 import os
 
+from scenedata import look, obj
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 CAR = 7  # carJeep7Prefab: the derby car, the one most players paint first
-
-
-def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, tag=None, active=None):
-    o = {"name": name}
-    if tag is not None:
-        o["tag"] = tag
-    if active is not None:
-        o["active"] = active
-    for k, v in (("position", pos), ("rotation", rot), ("scale", scale)):
-        if v is not None:
-            o[k] = v
-    if comps:
-        o["components"] = comps
-    if children:
-        o["children"] = children
-    return o
-
-
-def look(mesh, material):
-    return [{"type": "MeshFilter", "mesh": mesh}, {"type": "MeshRenderer", "materials": [material]}]
 
 
 def std(color, gloss=0.3, **extra):

@@ -10,6 +10,8 @@ hitch, the collider named "head" that tools/make_derby.py puts behind the truck'
 import json
 import os
 
+from scenedata import look, obj
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
 BOX_LEN, BOX_W, BOX_H, FLOOR = 6.0, 2.3, 2.2, 1.05
@@ -19,26 +21,6 @@ TRACK = 1.9
 COUPLING = [0, 0.75, BOX_LEN / 2 + 1.6]  # the drawbar's end
 HITCH_HEIGHT = COUPLING[1]
 HITCH_Z = -3.62  # the box truck's hitch, behind its rear bumper (tools/make_derby.py)
-
-
-def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, tag=None, layer=None):
-    o = {"name": name}
-    if tag is not None:
-        o["tag"] = tag
-    if layer is not None:
-        o["layer"] = layer
-    for k, v in (("position", pos), ("rotation", rot), ("scale", scale)):
-        if v is not None:
-            o[k] = v
-    if comps:
-        o["components"] = comps
-    if children:
-        o["children"] = children
-    return o
-
-
-def look(mesh, material):
-    return [{"type": "MeshFilter", "mesh": mesh}, {"type": "MeshRenderer", "materials": [material]}]
 
 
 def std(color, gloss=0.3):
