@@ -47,17 +47,6 @@ std::string CleanName(const std::string& raw, int limit) {
   return s;
 }
 
-size_t Utf8Chars(const std::string& s) {
-  size_t n = 0;
-  for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-  return n;
-}
-
-void PopChar(std::string& s) {
-  while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
-  if (!s.empty()) s.pop_back();
-}
-
 constexpr size_t kRoomSuffix = 8;  // the digits a created room's name ends in
 
 }  // namespace
@@ -522,9 +511,9 @@ namespace dw {
 // ---- the multiplayer lobby, screen 4 ------------------------------------------------------------
 
 std::string changeCarScript::ListedRoomName(const std::string& name) {
-  if (Utf8Chars(name) < kRoomSuffix) return name;
+  if (Utf8Length(name) < kRoomSuffix) return name;
   std::string shown = name;
-  for (size_t i = 0; i < kRoomSuffix; ++i) PopChar(shown);
+  for (size_t i = 0; i < kRoomSuffix; ++i) PopUtf8(shown);
   return shown;
 }
 
@@ -564,7 +553,7 @@ void changeCarScript::Lobby(Gui& gui) {
   if (gui.Button({295, 50, 160, 25}, createGame.Get(language), buttons)) {
     const int number = world().random().Range(10000000, 99999990);
     // The name must fit the wire (64 bytes) with its digits; what the player typed gives way.
-    while (!roomName.empty() && roomName.size() + kRoomSuffix > wire::kMaxRoomName) PopChar(roomName);
+    while (!roomName.empty() && roomName.size() + kRoomSuffix > wire::kMaxRoomName) PopUtf8(roomName);
     roomName += std::to_string(number);
     lobbyNotice_.clear();
     scene = 2;
@@ -610,7 +599,7 @@ void changeCarScript::OnRoomRefused(wire::MsgType request, wire::RefuseReason re
   if (request == wire::MsgType::CreateRoom && reason == wire::RefuseReason::RoomExists && createRetries_ < 5) {
     // Someone has the name: the same typed part with new digits.
     ++createRetries_;
-    for (size_t i = 0; i < kRoomSuffix; ++i) PopChar(roomName);
+    for (size_t i = 0; i < kRoomSuffix; ++i) PopUtf8(roomName);
     roomName += std::to_string(world().random().Range(10000000, 99999990));
     CreateTheRoom();
     return;

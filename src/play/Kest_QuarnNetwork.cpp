@@ -24,22 +24,11 @@ namespace {
 
 constexpr std::string_view kDefaultPlayerName = "Player1";
 
-std::string NameFromStore(Prefs& prefs) {
-  if (!prefs.HasKey(keys::kPlayerName)) prefs.SetString(keys::kPlayerName, std::string(kDefaultPlayerName));
-  return prefs.GetString(keys::kPlayerName);
-}
+std::string NameFromStore(Prefs& prefs) { return GetOrCreateString(prefs, keys::kPlayerName, kDefaultPlayerName); }
 
 bool InsideWorld(Vec3 p) {
   const float m = wire::kMaxCoordinate;
   return std::fabs(p.x) <= m && std::fabs(p.y) <= m && std::fabs(p.z) <= m;
-}
-
-// The stream has already checked the text is valid UTF-8 without control characters.
-size_t Utf8Chars(const std::string& s) {
-  size_t n = 0;
-  for (char c : s)
-    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 }  // namespace
@@ -151,7 +140,7 @@ void Kest_QuarnNetwork::Read(NetStream& s) {
   else if (!InsideWorld(pos)) bad = "position";
   else if (std::fabs(std::sqrt(Quat::Dot(rot, rot)) - 1.0f) > kRotationTolerance) bad = "rotation";
   else if (vel.SqrMagnitude() > kMaxSpeed * kMaxSpeed) bad = "velocity";
-  else if (Utf8Chars(name) > kMaxNameChars) bad = "player name";
+  else if (Utf8Length(name) > kMaxNameChars) bad = "player name";  // the stream checked it is UTF-8 without control characters
   else if (hp < kMinHitPoints || hp > kMaxHitPoints) bad = "hit points";
   if (bad) {
     ++rejected_;

@@ -39,10 +39,7 @@ GuiMatrix GuiMatrix::Inverse() const {
 
 float GuiBackend::TextWidth(std::string_view text, float pixelSize) {
   // DejaVu Sans averages a little over half its height per character in running text.
-  int chars = 0;
-  for (unsigned char ch : text)
-    if ((ch & 0xC0) != 0x80) ++chars;
-  return chars * 0.55f * pixelSize;
+  return static_cast<float>(Utf8Length(text)) * 0.55f * pixelSize;
 }
 
 // ---- Gui ---------------------------------------------------------------------------------------
@@ -66,6 +63,8 @@ Rect Intersect(Rect a, Rect b) {
   return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+}  // namespace
+
 void PopUtf8(std::string& s) {
   while (!s.empty()) {
     unsigned char ch = static_cast<unsigned char>(s.back());
@@ -80,8 +79,6 @@ size_t Utf8Length(std::string_view s) {
     if ((ch & 0xC0) != 0x80) ++n;
   return n;
 }
-
-}  // namespace
 
 Gui::Gui(World& world) : skin(DefaultSkin()), world_(world) {
   if (Window* w = world.findService<Window>(); w && GraphicsDevice::available()) backend_ = MakeImGuiBackend(*w);

@@ -37,6 +37,11 @@ class Behaviour;
 class Texture;
 class World;
 
+// Text fields edit by characters, not bytes: UTF-8 code points counted, and the last one removed
+// whole so a sequence is never cut.
+size_t Utf8Length(std::string_view s);
+void PopUtf8(std::string& s);
+
 // A 2D affine map: x' = a·x + c·y + tx, y' = b·x + d·y + ty.
 struct GuiMatrix {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
