@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/prefs/WalTail.h"
 
 namespace dw {
 
@@ -175,6 +176,8 @@ struct Prefs::Impl {
     std::error_code ec;
     const bool emptyFile = fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0 &&
                            !(fs::exists(WithSuffix(file, "-wal"), ec) && fs::file_size(WithSuffix(file, "-wal"), ec) > 0);
+    // Read before SQLite opens the file: its first connection replays the log and rewrites it.
+    const std::optional<WalTail> wal = WalTail::Read(WithSuffix(file, "-wal"));
     // NOMUTEX: the store is used from the main thread only, so SQLite's own locking buys nothing.
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
@@ -205,6 +208,8 @@ struct Prefs::Impl {
                             SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
     if (rc != SQLITE_OK) return Fail(rc, "cannot prepare writes");
     if (emptyFile) Log::Warning("prefs: " + file.string() + " was an empty file; started a fresh store in it");
+    // SQLite's recovery is kept as it is: a commit it cannot check is not half applied.
+    if (wal && wal->DropsWrites()) Log::Warning("prefs: " + file.string() + ": " + wal->Describe());
     return {Outcome::Ok, {}};
   }
 

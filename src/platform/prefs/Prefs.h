@@ -20,7 +20,9 @@
 //   is renamed to "<file>.damaged-<UTC time>" (with its -wal and -shm beside it) and a fresh
 //   store is started in its place, with one error line naming both files. One unusable row (a
 //   value of the wrong type, an int out of range) is dropped with one line; the rest is kept.
-//   A 0-byte file becomes a fresh store with one line.
+//   A 0-byte file becomes a fresh store with one line. A write-ahead log whose last commit
+//   was damaged or never fully written is replayed as SQLite replays it (every whole commit
+//   before it kept, that one dropped), with one line saying the last change was not kept.
 // - A store written by a newer version of the game is left untouched and this run keeps its
 //   values in memory, with one line saying so.
 // - If the file cannot be opened or written at all, the store keeps working in memory for this

@@ -483,6 +483,60 @@ TEST(Prefs, SecondStoreOnAnOpenFileRunsInMemory) {
   EXPECT_EQ(log.lines.size(), 1u);
 }
 
+// A game killed between two commits leaves them in the write-ahead log. SQLite's replay keeps
+// every whole commit that checks out and drops a damaged or half-written last one, as it should;
+// the store keeps that recovery and says in one line that the last change was lost.
+TEST(Prefs, ALogThatLostItsLastCommitIsReplayedAndSaysSo) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& wal)> damage;
+    bool earlyKept, lastKept;
+    const char* line;  // nullptr: the store opens without a word
+  };
+  const Case cases[] = {
+      {"an intact log", [](const fs::path&) {}, true, true, nullptr},
+      {"a byte of the last page changed",
+       [](const fs::path& wal) { WriteBytes(wal, "\x5a\xa5", static_cast<std::streamoff>(fs::file_size(wal)) - 100); },
+       true, false, "the last change before the game stopped was not kept"},
+      {"the last page cut short",
+       [](const fs::path& wal) { fs::resize_file(wal, fs::file_size(wal) - 1000); }, true, false,
+       "the last change before the game stopped was not kept"},
+      {"the log's header damaged", [](const fs::path& wal) { WriteBytes(wal, "\x01", 27); }, false, false,
+       "damaged header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir made, dir;
+    const fs::path source = made.path() / "prefs.db", file = dir.path() / "prefs.db";
+    dw::Prefs(source).SetInt("before", 1);
+    {
+      // Two commits that stay in the log: the copy is taken while they are not checkpointed,
+      // as a kill would leave them.
+      RawDb raw(source);
+      ASSERT_TRUE(raw.Exec("PRAGMA wal_autocheckpoint = 0"));
+      ASSERT_TRUE(raw.Exec("INSERT INTO prefs VALUES ('early', 0, 2)"));
+      ASSERT_TRUE(raw.Exec("INSERT INTO prefs VALUES ('last', 0, 3)"));
+      fs::copy_file(source, file);
+      fs::copy_file(source.string() + "-wal", file.string() + "-wal");
+    }
+    c.damage(file.string() + "-wal");
+    LogCapture log;
+    dw::Prefs p(file);
+    EXPECT_TRUE(p.Persistent());
+    EXPECT_EQ(p.GetInt("before"), 1);
+    EXPECT_EQ(p.HasKey("early"), c.earlyKept);
+    EXPECT_EQ(p.HasKey("last"), c.lastKept);
+    if (!c.line) {
+      EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+      continue;
+    }
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].text.find(file.string()), std::string::npos) << log.lines[0].text;
+    EXPECT_NE(log.lines[0].text.find(c.line), std::string::npos) << log.lines[0].text;
+    EXPECT_TRUE(DamagedCopies(dir.path()).empty()) << "a replayed log is not damage";
+  }
+}
+
 // A set whose commit fails leaves the key as it was and says so, each time: setting the same
 // value again must try the file again, not look unchanged.
 TEST(Prefs, SetThatDidNotCommitKeepsTheOldValue) {
