@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -53,11 +54,19 @@ namespace {
 // Replaces each "#pragma include NAME" line by data/shaders/include/NAME.glsl, so stages that
 // several shaders share are written once. NAME is a plain file name; includes may nest a few
 // levels. False with the reason on a missing or bad include.
-bool ExpandIncludes(const std::string& root, std::string& source, std::string& error, int depth = 0) {
+//
+// Each included text is framed by "#line" directives: GLSL numbers source strings, so include
+// k (in the order the includes are met) compiles as source string k from its line 1, and the
+// including file resumes at the line after its include. The compiler's messages then carry the
+// author's file and line, which files[k] turns back into a name (files[0] is the shader itself).
+bool ExpandIncludes(const std::string& root, std::string& source, std::string& error, std::vector<std::string>& files,
+                    int self = 0, int depth = 0) {
   std::istringstream in(source);
   std::string line, out;
   bool changed = false;
+  int lineNo = 0;
   while (std::getline(in, line)) {
+    ++lineNo;
     std::istringstream ls(line);
     std::string hash, word, name;
     ls >> hash >> word >> name;
@@ -81,13 +90,47 @@ bool ExpandIncludes(const std::string& root, std::string& source, std::string& e
     std::stringstream ss;
     ss << f.rdbuf();
     std::string part = ss.str();
-    if (!ExpandIncludes(root, part, error, depth + 1)) return false;
-    out += part;
+    const int index = static_cast<int>(files.size());
+    files.push_back("data/shaders/include/" + name + ".glsl");
+    if (!ExpandIncludes(root, part, error, files, index, depth + 1)) return false;
+    out += "#line 1 " + std::to_string(index) + "\n" + part;
     if (!part.empty() && part.back() != '\n') out += "\n";
+    out += "#line " + std::to_string(lineNo + 1) + " " + std::to_string(self) + "\n";
     changed = true;
   }
   if (changed) source = std::move(out);
   return true;
+}
+
+// Rewrites the compiler's "S:L" and "S(L)" positions (source string S, line L: Mesa writes
+// "0:12(5): error", NVIDIA "0(12) : error", others "ERROR: 0:12:") as "file:L" where a name
+// for S is known.
+std::string NameSources(const std::string& log, const std::vector<std::string>& files) {
+  if (files.empty()) return log;
+  std::string out;
+  size_t i = 0;
+  auto digits = [&](size_t at) {
+    size_t e = at;
+    while (e < log.size() && std::isdigit(static_cast<unsigned char>(log[e]))) ++e;
+    return e;
+  };
+  while (i < log.size()) {
+    const bool wordStart = i == 0 || !std::isalnum(static_cast<unsigned char>(log[i - 1]));
+    const size_t srcEnd = wordStart ? digits(i) : i;
+    if (srcEnd > i && srcEnd < log.size() && (log[srcEnd] == ':' || log[srcEnd] == '(')) {
+      const size_t lineEnd = digits(srcEnd + 1);
+      const bool closed = log[srcEnd] == ':' || (lineEnd < log.size() && log[lineEnd] == ')');
+      size_t src = 0;
+      std::from_chars(log.data() + i, log.data() + srcEnd, src);
+      if (lineEnd > srcEnd + 1 && closed && src < files.size()) {
+        out += files[src] + ":" + log.substr(srcEnd + 1, lineEnd - srcEnd - 1);
+        i = log[srcEnd] == '(' ? lineEnd + 1 : lineEnd;
+        continue;
+      }
+    }
+    out += log[i++];
+  }
+  return out;
 }
 }  // namespace
 
@@ -104,11 +147,12 @@ std::shared_ptr<Shader> Shader::Find(const std::string& name) {
   ss << in.rdbuf();
   std::string err;
   std::string source = ss.str();
-  if (!ExpandIncludes(SearchRoot(), source, err)) {
+  std::vector<std::string> files{"data/shaders/" + name + ".glsl"};
+  if (!ExpandIncludes(SearchRoot(), source, err, files)) {
     Log::Error("data/shaders/" + name + ".glsl: " + err);
     return nullptr;
   }
-  auto s = FromSource(name, source, &err);
+  auto s = FromSource(name, source, &err, std::move(files));
   if (!s) {
     Log::Error("data/shaders/" + name + ".glsl: " + err);
     return nullptr;
@@ -117,9 +161,11 @@ std::shared_ptr<Shader> Shader::Find(const std::string& name) {
   return s;
 }
 
-std::shared_ptr<Shader> Shader::FromSource(const std::string& name, const std::string& source, std::string* error) {
+std::shared_ptr<Shader> Shader::FromSource(const std::string& name, const std::string& source, std::string* error,
+                                           std::vector<std::string> files) {
   auto s = std::make_shared<Shader>();
   s->name_ = name;
+  s->files_ = std::move(files);
   if (!s->Parse(source, error)) return nullptr;
   // Compiling now reports errors where the shader is asked for; the null device compiles nothing.
   if (GraphicsDevice::available() && !s->Compile(error)) return nullptr;
@@ -135,16 +181,25 @@ const ShaderProperty* Shader::FindProperty(const std::string& n) const {
 bool Shader::Parse(const std::string& source, std::string* error) {
   std::istringstream in(source);
   std::string line, out;
-  int lineNo = 0;
+  // Where the author wrote the current line, followed through the includes' "#line" frames.
+  int lineNo = 0, nextLine = 1, file = 0, nextFile = 0;
   auto fail = [&](const std::string& m) {
-    if (error) *error = "line " + std::to_string(lineNo) + ": " + m;
+    if (error) {
+      const bool included = file > 0 && file < static_cast<int>(files_.size());
+      *error = (included ? files_[static_cast<size_t>(file)] + ":" : "line ") + std::to_string(lineNo) + ": " + m;
+    }
     return false;
   };
   while (std::getline(in, line)) {
-    ++lineNo;
+    lineNo = nextLine++;
+    file = nextFile;
     std::istringstream ls(line);
     std::string hash, word;
     ls >> hash >> word;
+    if (hash == "#line") {
+      std::istringstream(word) >> nextLine;
+      ls >> nextFile;
+    }
     if (hash != "#pragma") {
       out += line + "\n";
       continue;
@@ -208,7 +263,7 @@ bool Shader::Compile(std::string* error) {
     unsigned fs = vs ? CompileStage(GL_FRAGMENT_SHADER, head + "#define FRAGMENT\n#line 1\n" + source_, log) : 0;
     if (!vs || !fs) {
       if (vs) glDeleteShader(vs);
-      if (error) *error = "pass " + std::to_string(p) + ": " + log;
+      if (error) *error = "pass " + std::to_string(p) + ": " + NameSources(log, files_);
       supported_ = false;
       return false;
     }

@@ -52,8 +52,11 @@ class Shader {
   // From data/shaders/NAME.glsl under the search root; null with one log line when the file is
   // missing or (with a device) does not compile. Shaders are shared by name.
   static std::shared_ptr<Shader> Find(const std::string& name);
-  // From source text (tests, generated shaders).
-  static std::shared_ptr<Shader> FromSource(const std::string& name, const std::string& source, std::string* error = nullptr);
+  // From source text (tests, generated shaders). files names the source strings that "#line"
+  // directives in the text refer to, so compile errors name them (Find passes the shader's
+  // file and its includes).
+  static std::shared_ptr<Shader> FromSource(const std::string& name, const std::string& source, std::string* error = nullptr,
+                                            std::vector<std::string> files = {});
   static void SetSearchRoot(const std::string& dataDir);
 
   const std::string& name() const { return name_; }
@@ -84,6 +87,7 @@ class Shader {
   bool Compile(std::string* error);
 
   std::string name_, source_;
+  std::vector<std::string> files_;  // the source strings' files, the shader's own first
   int passCount_ = 1;
   int queue_ = 2000;
   BlendMode blend_ = BlendMode::Off;

@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/Shader.h"
+#include "GlContext.h"
 
 namespace dw {
 namespace {
@@ -29,6 +30,8 @@ struct ShaderFolder {
     Write("shaders/looping.glsl", "#pragma include loop\n");
     Write("shaders/passes.glsl", "#pragma passes 99999999999\nvoid main() {}\n");
     Write("shaders/nopasses.glsl", "#pragma passes 9\nvoid main() {}\n");
+    Write("shaders/include/badpasses.glsl", "// shared\n#pragma passes 0\n");
+    Write("shaders/includesbadpasses.glsl", "// mine\n#pragma include badpasses\nvoid main() {}\n");
     Shader::SetSearchRoot(root.string());
     old = Log::SetSink([this](LogLevel, std::string_view m) { errors.emplace_back(m); });
   }
@@ -52,11 +55,57 @@ TEST(ShaderInclude, SharedStagesComeInAndBadIncludesSayWhy) {
   for (Case c : {Case{"missing", "no data/shaders/include/nowhere.glsl"}, Case{"escape", "expected a plain file name"},
                  Case{"looping", "nested too deep"},
                  Case{"passes", "line 1: passes: expected a whole number from 1 to 8, got \"99999999999\""},
-                 Case{"nopasses", "passes: expected a whole number from 1 to 8, got \"9\""}}) {
+                 Case{"nopasses", "passes: expected a whole number from 1 to 8, got \"9\""},
+                 Case{"includesbadpasses", "data/shaders/include/badpasses.glsl:2: passes: expected"}}) {
     f.errors.clear();
     EXPECT_EQ(Shader::Find(c.shader), nullptr) << c.shader;
     ASSERT_EQ(f.errors.size(), 1u) << c.shader;
     EXPECT_NE(f.errors[0].find(c.message), std::string::npos) << f.errors[0];
+  }
+}
+
+// A mistake in a shared stage is reported at the line its author wrote, in the file it is in,
+// not at its place in the text the includes add up to; the shader's own lines after an
+// include keep their numbers too.
+TEST(ShaderInclude, CompileErrorsNameTheFileAndLineTheAuthorWrote) {
+  test::GlContext gl;
+  if (!gl.ok()) GTEST_SKIP() << "no GL context (run under Xvfb)";
+  ShaderFolder f;
+  f.Write("shaders/include/helpers.glsl", "// helpers\nfloat halved(float x) { return x * 0.5; }\n");
+  f.Write("shaders/include/notes.glsl", "// one\n// two\n// three\n");
+  f.Write("shaders/include/broken.glsl",
+          "#pragma include notes\n// one\n// two\nfloat broken() { return undeclaredInBroken; }\n");
+  const std::string main =
+      "#pragma property _Color color 1 1 1 1\n"   // 1
+      "#pragma include helpers\n"                 // 2
+      "#ifdef VERTEX\n"                           // 3
+      "void main() { gl_Position = vec4(0); }\n"  // 4
+      "#endif\n"                                  // 5
+      "#ifdef FRAGMENT\n"                         // 6
+      "out vec4 c;\n"                             // 7
+      "%s\n"                                      // 8
+      "void main() { c = vec4(halved(1.0)); }\n"    // 9
+      "#endif\n";
+  auto write = [&](const std::string& name, const std::string& line8) {
+    std::string text = main;
+    text.replace(text.find("%s"), 2, line8);
+    f.Write("shaders/" + name + ".glsl", text);
+  };
+  write("fine", "");
+  write("ownError", "float own() { return undeclaredInOwn; }");
+  write("includedError", "#pragma include broken");
+  ASSERT_NE(Shader::Find("fine"), nullptr) << (f.errors.empty() ? "" : f.errors[0]);
+  struct Case {
+    const char* shader;
+    const char* at;  // file and line the message must name
+  };
+  for (Case c : {Case{"ownError", "data/shaders/ownError.glsl:8"},
+                 Case{"includedError", "data/shaders/include/broken.glsl:4"}}) {
+    f.errors.clear();
+    EXPECT_EQ(Shader::Find(c.shader), nullptr) << c.shader;
+    ASSERT_EQ(f.errors.size(), 1u) << c.shader;
+    EXPECT_NE(f.errors[0].find(c.at), std::string::npos) << f.errors[0];
+    EXPECT_NE(f.errors[0].find("undeclaredIn"), std::string::npos) << f.errors[0];
   }
 }
 
