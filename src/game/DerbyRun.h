@@ -20,6 +20,10 @@ struct DerbyRun {
   std::vector<Ref<GameObject>> bots;  // in spawn order
   int place = 0;                      // the player's place: bots still in the derby + 1
   int isMultiplayer = 0;              // the stored "isMultiplayer": 0 single player, 1 networked
+  // False for a run in a mission vehicle (a car whose catalogue entry names a mission group):
+  // the scene spawns no derby bots and no derby result ends the run; the player drives the
+  // city for the missions. A plain car's run is a derby in the square, city or not.
+  bool isDerby = true;
   int playerMoney = 0;                // the HUD's copy of the money; rewards add to it
   float lastHit = 0;                  // s, scene time of the last impact of one car on another
   bool endedQuiet = false;            // the derby went quiet and was ended by hit points

@@ -56,6 +56,7 @@ void mainSceneScript::Start() {
 
   // The chosen car's mission group, the first of the scene's groups of that name.
   const std::string groupName = cars.Has(currentVehicleIndex) ? cars[currentVehicleIndex].missionGroup : std::string();
+  run.isDerby = groupName.empty();
   for (const Ref<GameObject>& group : missionTypes) {
     if (groupName.empty() || !group || group->name != groupName) continue;
     group->SetActive(true);
@@ -136,6 +137,7 @@ void mainSceneScript::SpawnSinglePlayer() {
     carMarker = marker;
   }
 
+  if (!run.isDerby) return;  // a mission vehicle drives the city alone
   std::vector<std::string> pool;
   for (const TemplateRef& v : vehicles) pool.push_back(v.name);
   if (pool.empty())

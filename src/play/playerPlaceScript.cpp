@@ -39,8 +39,8 @@ GameObject* playerPlaceScript::playerCar() const {
 bool playerPlaceScript::ShowsTheResult() const {
   if (!isActiveAndEnabled()) return false;
   if (!followSceneScript) return true;
-  // A networked run never ends (a dead player respawns), and a run without bots has no place
-  // to count: both keep the scene script's own handling.
+  // A networked run never ends (a dead player respawns), and a run without bots (a mission
+  // vehicle's among them) has no place to count: both keep the scene script's own handling.
   DerbyRun* r = run();
   return r && r->isMultiplayer == 0 && !r->bots.empty();
 }

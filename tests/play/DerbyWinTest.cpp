@@ -18,13 +18,14 @@ namespace dw {
 namespace {
 
 // derbytrack1 as a test build: a walled square, the scene setup spawning the player's car and
-// four bots from real driving cars, the player's car (car index 1) all but invulnerable and
-// every bot dying at its first hard knock, so the bots wreck each other within seconds.
+// four bots from real driving cars, the player's car (car index 6: a plain car, since a mission
+// vehicle drives without bots) all but invulnerable and every bot dying at its first hard
+// knock, so the bots wreck each other within seconds.
 void LoadWinArena(test::TestWorld& t) {
   const std::string dir = std::string(DW_TEST_DATA_DIR) + "/derby_win";
   t.world.service<DataFiles>().AddOverlay(dir);
   Prefs& prefs = t.world.service<Prefs>();
-  prefs.SetInt(keys::kCarIndex, 1);
+  prefs.SetInt(keys::kCarIndex, 6);
   prefs.SetInt(keys::kPlayerMoney, 20);
   std::ifstream in(dir + "/scenes/derbytrack1.json");
   std::stringstream text;

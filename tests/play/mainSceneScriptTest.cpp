@@ -15,6 +15,7 @@
 #include "platform/ui/UIPanel.h"
 #include "play/CarControl.h"
 #include "play/GetMobileInput.h"
+#include "game/CarCatalogue.h"
 #include "game/PrefKeys.h"
 #include "play/mainSceneScript.h"
 
@@ -138,26 +139,48 @@ TEST(mainSceneScript, StartsAnEmptyStoreDerbyWithThePlayerFirstAndLastInEveryBot
 
 TEST(mainSceneScript, BotsNeverShareThePlayersSpawnPoint) {
   struct Case {
-    int carIndex;
+    int carIndex;  // plain cars only: a mission vehicle drives without bots
     int spawns;
+    int bots;
     int playerSpawn;
     std::vector<int> botSpawns;
   };
   const Case cases[] = {
-      {0, 9, 0, {1, 2, 3, 4}},
-      {2, 9, 2, {1, 3, 4, 5}},   // the player's own entry is passed over
-      {4, 9, 4, {1, 2, 3, 5}},
-      {7, 9, 7, {1, 2, 3, 4}},
-      {7, 6, 0, {1, 2, 3, 4}},   // past the spawn points: the first entry
+      {0, 9, 4, 0, {1, 2, 3, 4}},
+      {6, 9, 7, 6, {1, 2, 3, 4, 5, 7, 8}},  // the player's own entry is passed over
+      {7, 9, 7, 7, {1, 2, 3, 4, 5, 6, 8}},
+      {7, 9, 4, 7, {1, 2, 3, 4}},
+      {7, 6, 4, 0, {1, 2, 3, 4}},  // past the spawn points: the first entry
   };
   for (const Case& c : cases) {
     Arena a;
     a.prefs.SetInt(keys::kCarIndex, c.carIndex);
-    a.Start(c.spawns);
+    a.Start(c.spawns, c.bots);
     EXPECT_EQ(a.SpawnOf(a.script->run().playerCar), c.playerSpawn) << "car index " << c.carIndex;
     EXPECT_EQ(a.script->run().playerCar->name, "carJeep" + std::to_string(c.carIndex + 1) + "Prefab");
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(a.SpawnOf(a.script->run().bots[i]), c.botSpawns[i]) << "bot " << i;
+    ASSERT_EQ(a.script->run().bots.size(), c.botSpawns.size());
+    for (size_t i = 0; i < c.botSpawns.size(); ++i)
+      EXPECT_EQ(a.SpawnOf(a.script->run().bots[i]), c.botSpawns[i]) << "bot " << i;
   }
+}
+
+// A mission vehicle (its catalogue entry names a mission group) drives the city alone: no derby
+// bots, a run that is no derby, so no result screen; a plain car still fights the derby.
+TEST(mainSceneScript, AMissionVehicleRunSpawnsNoDerbyBotsAndShowsNoDerbyResult) {
+  int missionCars = 0;
+  for (int index = 0; index < Arena().world.service<CarCatalogue>().size(); ++index) {
+    Arena a;
+    const CarEntry& car = a.world.service<CarCatalogue>()[index];
+    SCOPED_TRACE(car.templateName.name);
+    const bool mission = !car.missionGroup.empty();
+    missionCars += mission;
+    a.prefs.SetInt(keys::kCarIndex, index);
+    a.Start();
+    EXPECT_EQ(a.script->run().isDerby, !mission);
+    EXPECT_EQ(a.script->run().bots.size(), mission ? 0u : 4u);
+    EXPECT_TRUE(a.script->run().playerCar);
+  }
+  EXPECT_GT(missionCars, 0) << "the catalogue has mission vehicles to try";
 }
 
 TEST(mainSceneScript, AStoredCarIndexOutsideTheCatalogueDrivesTheFirstCarFromTheFirstSpawn) {
