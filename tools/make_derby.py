@@ -15,36 +15,16 @@ import json
 import math
 import os
 
-from scenedata import look, obj
+import make_city
+from scenedata import look, mat, obj, rnd, solid, unlit, wheel_collider
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
-G = 9.81
 
 
-def rnd(x):
-    """Tidy numbers in the output: 4 decimals, integers stay integers."""
-    if isinstance(x, float):
-        v = round(x, 4)
-        return 0 if v == 0 else (int(v) if v == int(v) and abs(v) < 1e6 else v)
-    if isinstance(x, list):
-        return [rnd(v) for v in x]
-    if isinstance(x, dict):
-        return {k: rnd(v) for k, v in x.items()}
-    return x
 
 
-def mat(color, gloss=0.3, reflect=None, shader="standard", **extra):
-    m = {"shader": shader, "_Color": list(color)}
-    if shader == "standard":
-        m["_Glossiness"] = gloss
-        if reflect is not None:
-            m["_Reflect"] = reflect
-    m.update(extra)
-    return m
 
 
-def unlit(color):
-    return {"shader": "unlit", "_Color": list(color)}
 
 
 def write(path, doc):
@@ -129,24 +109,8 @@ def catalogue():
     return [(n, CARS[n]) for n in names]
 
 
-def friction():
-    # Grip 300 is a friction coefficient of 1: about 1 g of grip, half of it once sliding.
-    return {"extremumSlip": 1, "extremumValue": 300, "asymptoteSlip": 2, "asymptoteValue": 150, "stiffness": 1}
 
 
-def wheel_collider(name, pos, radius, mass):
-    # Travel 0.3 m; the spring holds the car at 70 % compression (0.2 m of it below the target
-    # point), so the body origin rests on the ground just where the spawn point puts it, and the
-    # damper is half of critical for the quarter of the car it carries.
-    travel = 0.3
-    quarter = mass / 4.0
-    k = quarter * G / (0.2 * travel)
-    damper = 0.5 * 2.0 * math.sqrt(k * quarter)
-    y = radius + travel - 0.7 * travel
-    return obj(name, pos=[pos[0], y, pos[2]], comps=[{
-        "type": "WheelCollider", "radius": radius, "mass": 20 + radius * 40, "suspensionDistance": travel,
-        "suspensionSpring": {"spring": round(k), "damper": round(damper), "targetPosition": 0.5},
-        "forwardFriction": friction(), "sidewaysFriction": friction()}])
 
 
 def box(name, pos, size, material, rot=None):
@@ -452,11 +416,6 @@ HUD = "textures/hud/"
 MARKER_LAYER_BIT = 1 << 5  # "UI" in data/layers.json
 
 
-def solid(name, pos, size, material, rot=None, collider=True):
-    comps = look("cube", material)
-    if collider:
-        comps.append({"type": "BoxCollider"})
-    return obj(name, pos=pos, rot=rot, scale=size, comps=comps)
 
 
 def wall_ring(points, height, thickness, material, prefix="wall"):
@@ -647,20 +606,23 @@ def result_objects():
     return out
 
 
-def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_extent=40):
+def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_extent=40, far=600, roots=(),
+               camera_children=()):
     """A whole play scene: the arena's own objects and spawn points plus everything every play
     scene shares (light, cameras, script object, HUD, billboards, result screen). half_extent is
-    the larger half-size of the walled area in m: the M map's square view fits it."""
+    the larger half-size of the drivable area in m: the M map's square view fits it. far is the
+    driving views' far plane in m; roots are more scene roots, camera_children ride on the
+    camera rig."""
     spawn_names = ["spawns/" + s["name"] for s in spawns]
     camera = obj("Camera", tag="MainCamera", pos=[0, 6, -30], comps=[
-        {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 600,
+        {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": far,
          "backgroundColor": sky, "cullingMask": -1 & ~MARKER_LAYER_BIT},
         {"type": "CarCameraRig", "distance": 8.5, "height": 3.4, "lookAtHeight": 1.3},
         {"type": "AudioListener"}],
         children=[obj("compas", pos=[0, 1.4, 5], active=False, children=[
             obj("compasArrow", scale=[0.12, 0.04, 0.8], comps=look("cube", unlit([0.95, 0.15, 0.1]), shadows=False)),
             obj("compasTip", pos=[0, 0, 0.4], rot=[0, 45, 0], scale=[0.35, 0.04, 0.35],
-                comps=look("cube", unlit([0.95, 0.15, 0.1]), shadows=False))])])
+                comps=look("cube", unlit([0.95, 0.15, 0.1]), shadows=False))])] + list(camera_children))
     minimap = obj("MinimapCamera", pos=[0, 100, 0], rot=[90, 0, 0], comps=[
         {"type": "Camera", "orthographic": True, "orthographicSize": minimap_size, "nearClipPlane": 1,
          "farClipPlane": 200, "rect": [0.01, 0.69, 0.2, 0.3], "depth": 2, "backgroundColor": [0.1, 0.12, 0.14]}])
@@ -707,7 +669,7 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
         obj("interfaceSounds", comps=[{"type": "InterfaceSounds", "click": "sounds/ui_click.wav"}]),
         obj("arena", children=arena),
         obj("spawns", children=spawns),
-    ] + billboards + hud_objects() + result_objects()
+    ] + list(roots) + billboards + hud_objects() + result_objects()
     return {"objects": objects}
 
 
@@ -731,19 +693,23 @@ def derbytrack():
 
 
 def derbytrack1():
-    # The city's central square: an 80 m paved square inside low concrete walls, four round
-    # pillars near the corners and two humps. The paving runs on far past the walls: the city's
-    # streets will be laid round it.
+    # The city's central square: an 80 m paved square inside low concrete walls with a gate in
+    # each, four round pillars near the corners and two humps; round it the city (make_city.py)
+    # out to the paving's edge.
     ground, wall, accent = materials([0.55, 0.56, 0.58], [0.7, 0.7, 0.68], [0.8, 0.3, 0.1])
     H = 40
-    arena = floor_tiles("floor", -300, -300, 300, 300, [], ground, 4)
-    arena += wall_ring([(-H, -H), (-H, H), (H, H), (H, -H)], 2.2, 1.0, wall)
+    arena = floor_tiles("floor", -make_city.Grid.EDGE, -make_city.Grid.EDGE, make_city.Grid.EDGE, make_city.Grid.EDGE,
+                        [], ground, 4)
+    city_arena, city_roots = make_city.city(len(catalogue()), wall, H, 2.2, 1.0)
+    arena += city_arena
     arena += [pillar("pillar%d" % i, x, z, 1.4, 4, mat([0.6, 0.58, 0.55], gloss=0.2))
               for i, (x, z) in enumerate(((-27, -27), (-27, 27), (27, 27), (27, -27)))]
     arena += hump("humpN", 0, 14, 90, 10, 5, 0.8, accent) + hump("humpS", 0, -14, 90, 10, 5, 0.8, accent)
+    # The driving views see across the city's diagonal; the map shows all of it.
     return play_scene(arena, spawn_ring(10, 30, phase=math.pi / 10),
                       dict(rotation=[55, 35, 0], color=[1, 0.97, 0.9], ambient=[0.4, 0.42, 0.46]),
-                      [0.62, 0.72, 0.82], fog_end=300, half_extent=H)
+                      [0.62, 0.72, 0.82], fog_end=450, minimap_size=60, half_extent=make_city.Grid.EDGE, far=900,
+                      roots=city_roots, camera_children=[make_city.camera_trigger()])
 
 
 def derbytrack2():
@@ -852,6 +818,8 @@ def main():
         write("templates/%s.json" % name, car(i, name, c))
     write("templates/carMarker.json", car_marker())
     write("templates/skidmark.json", skidmark())
+    for name, doc in make_city.traffic_templates().items():
+        write("templates/%s.json" % name, doc)
     for name, make in SCENES.items():
         write("scenes/%s.json" % name, make())
     full = os.path.join(ROOT, "texts", "play.json")

@@ -1,5 +1,10 @@
-"""Scene-data objects shared by the generators in this folder: an object with its optional
-fields in the order the loader documents them, and the mesh-and-renderer pair that draws it."""
+"""Scene-data pieces shared by the generators in this folder: an object with its optional fields
+in the order the loader documents them, the mesh-and-renderer pair that draws it, materials,
+solid boxes, wheel colliders, and the number tidying every written file goes through."""
+import math
+
+G = 9.81
+
 
 def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, tag=None, active=None, layer=None):
     o = {"name": name}
@@ -27,3 +32,56 @@ def look(mesh, material, shadows=True):
     if not shadows:
         r["castShadows"] = False
     return [{"type": "MeshFilter", "mesh": mesh}, r]
+
+
+def rnd(x):
+    """Tidy numbers in the output: 4 decimals, integers stay integers."""
+    if isinstance(x, float):
+        v = round(x, 4)
+        return 0 if v == 0 else (int(v) if v == int(v) and abs(v) < 1e6 else v)
+    if isinstance(x, list):
+        return [rnd(v) for v in x]
+    if isinstance(x, dict):
+        return {k: rnd(v) for k, v in x.items()}
+    return x
+
+
+def mat(color, gloss=0.3, reflect=None, shader="standard", **extra):
+    m = {"shader": shader, "_Color": list(color)}
+    if shader == "standard":
+        m["_Glossiness"] = gloss
+        if reflect is not None:
+            m["_Reflect"] = reflect
+    m.update(extra)
+    return m
+
+
+def unlit(color):
+    return {"shader": "unlit", "_Color": list(color)}
+
+
+def solid(name, pos, size, material, rot=None, collider=True):
+    comps = look("cube", material)
+    if collider:
+        comps.append({"type": "BoxCollider"})
+    return obj(name, pos=pos, rot=rot, scale=size, comps=comps)
+
+
+def friction():
+    # Grip 300 is a friction coefficient of 1: about 1 g of grip, half of it once sliding.
+    return {"extremumSlip": 1, "extremumValue": 300, "asymptoteSlip": 2, "asymptoteValue": 150, "stiffness": 1}
+
+
+def wheel_collider(name, pos, radius, mass):
+    # Travel 0.3 m; the spring holds the car at 70 % compression (0.2 m of it below the target
+    # point), so the body origin rests on the ground just where the spawn point puts it, and the
+    # damper is half of critical for the quarter of the car it carries.
+    travel = 0.3
+    quarter = mass / 4.0
+    k = quarter * G / (0.2 * travel)
+    damper = 0.5 * 2.0 * math.sqrt(k * quarter)
+    y = radius + travel - 0.7 * travel
+    return obj(name, pos=[pos[0], y, pos[2]], comps=[{
+        "type": "WheelCollider", "radius": radius, "mass": 20 + radius * 40, "suspensionDistance": travel,
+        "suspensionSpring": {"spring": round(k), "damper": round(damper), "targetPosition": 0.5},
+        "forwardFriction": friction(), "sidewaysFriction": friction()}])

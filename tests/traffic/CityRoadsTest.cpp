@@ -1,0 +1,212 @@
+// The city round derbytrack1's square as the scene data has it (tools/make_city.py): the road
+// graph the traffic drives, the AI loop, the placed traffic cars and the visibility volumes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "TestWorld.h"
+#include "game/CarCatalogue.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicles/AIWaypointContainer.h"
+#include "traffic/botWOPhysScript.h"
+#include "traffic/carBotScript.h"
+#include "traffic/wayPointScript.h"
+
+namespace dw {
+namespace {
+
+struct City : test::TestWorld {
+  City() { scenes.LoadSceneNow("derbytrack1"); }
+
+  std::vector<wayPointScript*> waypoints() const { return world.FindObjectsOfType<wayPointScript>(); }
+};
+
+Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
+float Angle(Vec3 a, Vec3 b) { return Vec3::Angle(Flat(a), Flat(b)); }
+Vec3 At(const Ref<GameObject>& g) { return g->transform().position(); }
+
+TEST(CityRoads, EveryLaneIsAChainOfCheckpointsWhoseJunctionsGoStraightFirstAndNeverBack) {
+  City c;
+  const auto wps = c.waypoints();
+  ASSERT_GT(wps.size(), 500u) << "streets out to the paving's edge, a waypoint every 25 m on each lane";
+  const int ignoreRaycast = c.world.service<Physics>().LayerIndex("Ignore Raycast");
+  std::map<const GameObject*, std::vector<const wayPointScript*>> before;
+  for (const wayPointScript* w : wps)
+    for (const Ref<GameObject>& n : w->nextTargets) before[n.get()].push_back(w);
+
+  int junctions = 0, threeWay = 0;
+  for (const wayPointScript* w : wps) {
+    const GameObject& g = w->gameObject();
+    SCOPED_TRACE(g.name);
+    EXPECT_TRUE(g.CompareTag("checkpoint"));
+    EXPECT_EQ(g.layer, ignoreRaycast) << "the traffic's look-ahead ray passes its own markers";
+    auto* trigger = g.GetComponent<BoxCollider>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->isTrigger());
+    ASSERT_GE(w->nextTargets.size(), 1u);
+    ASSERT_LE(w->nextTargets.size(), 3u);
+    ASSERT_EQ(before[&g].size() >= 1, true) << "every waypoint is reached from somewhere";
+    const Vec3 p = g.transform().position();
+    for (const Ref<GameObject>& n : w->nextTargets) {
+      ASSERT_TRUE(n);
+      EXPECT_LE(Vec3::Distance(p, At(n)), 25.5f) << "to " << n->name;
+    }
+    if (w->nextTargets.size() < 2) continue;
+    ++junctions;
+    threeWay += w->nextTargets.size() == 3;
+    for (const wayPointScript* from : before[&g]) {
+      const Vec3 in = p - from->transform().position();
+      // Where the street goes on (not at a T), that way comes first.
+      bool straight = false;
+      for (const Ref<GameObject>& n : w->nextTargets) straight = straight || Angle(in, At(n) - p) < 5.0f;
+      if (straight) EXPECT_LT(Angle(in, At(w->nextTargets[0]) - p), 5.0f) << "straight on first";
+      EXPECT_LT(w->speed, from->speed) << "slower into the junction";
+      for (const Ref<GameObject>& n : w->nextTargets) {
+        // Where the way leads after the junction: never back the way the car came.
+        const auto* out = n->GetComponent<wayPointScript>();
+        ASSERT_NE(out, nullptr);
+        EXPECT_LT(Angle(in, At(out->nextTargets[0]) - At(n)), 100.0f) << "via " << n->name;
+      }
+    }
+  }
+  EXPECT_GT(junctions, 100);
+  EXPECT_GT(threeWay, 50) << "crossings offer straight on, right and left";
+}
+
+TEST(CityRoads, TrafficKeepsToTheRightWithTheOtherDirectionOnItsLeft) {
+  City c;
+  const auto wps = c.waypoints();
+  int checked = 0;
+  for (const wayPointScript* w : wps) {
+    if (w->nextTargets.size() != 1) continue;
+    const Vec3 p = w->transform().position();
+    const Vec3 d = Flat(At(w->nextTargets[0]) - p).Normalized();
+    // The nearest waypoint heading the other way lies across the centre line, on the left.
+    const wayPointScript* other = nullptr;
+    float best = 1e9f;
+    for (const wayPointScript* v : wps) {
+      if (v->nextTargets.size() != 1) continue;
+      const Vec3 q = v->transform().position();
+      if (Vec3::Dot(Flat(At(v->nextTargets[0]) - q).Normalized(), d) > -0.99f) continue;
+      if (float dist = Vec3::Distance(p, q); dist < best) best = dist, other = v;
+    }
+    ASSERT_NE(other, nullptr) << w->gameObject().name;
+    const Vec3 right{d.z, 0, -d.x};
+    EXPECT_LT(Vec3::Dot(other->transform().position() - p, right), -1.0f) << w->gameObject().name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 300);
+}
+
+TEST(CityRoads, OnlyTheAILoopSpawnsAndItFollowsTheLanesTheirWay) {
+  City c;
+  const AIWaypointContainer* loop = c.Find("AI_Traffic").GetComponent<AIWaypointContainer>();
+  ASSERT_NE(loop, nullptr);
+  ASSERT_GE(loop->waypoints.size(), 12u);
+  std::set<const GameObject*> onLoop;
+  for (size_t i = 0; i < loop->waypoints.size(); ++i) {
+    const GameObject& here = loop->waypoints[i]->gameObject();
+    const GameObject& next = loop->waypoints[(i + 1) % loop->waypoints.size()]->gameObject();
+    onLoop.insert(&here);
+    const auto* w = here.GetComponent<wayPointScript>();
+    ASSERT_NE(w, nullptr) << here.name;
+    bool follows = false;
+    for (const Ref<GameObject>& n : w->nextTargets) follows = follows || n.get() == &next;
+    EXPECT_TRUE(follows) << here.name << " -> " << next.name << " is no way of the road graph";
+  }
+  const int models = c.world.service<CarCatalogue>().size();
+  for (const wayPointScript* w : c.waypoints())
+    EXPECT_EQ(w->botsCount, onLoop.count(&w->gameObject()) ? models : 0) << w->gameObject().name;
+}
+
+TEST(CityRoads, PlacedTrafficStartsInItsLaneWithItsRearTriggerAndItsVisibilityTrigger) {
+  City c;
+  const int visibleLayer = c.world.service<Physics>().LayerIndex("VisibleTrigger");
+  struct Car {
+    GameObject* car;
+    GameObject* waypoint;
+    GameObject* trigger;
+  };
+  std::vector<Car> cars;
+  std::set<std::vector<float>> gearboxes;
+  for (carBotScript* b : c.world.FindObjectsOfType<carBotScript>()) {
+    cars.push_back({&b->gameObject(), b->currentWaypointObject.get(), b->visibleTrigger.get()});
+    EXPECT_TRUE(b->randomTargets);
+    ASSERT_FALSE(b->gearRatio.empty());
+    for (float g : b->gearRatio) EXPECT_GT(g, 0);
+    gearboxes.insert(b->gearRatio);
+    EXPECT_EQ(b->wColDrive.size(), 2u);
+    EXPECT_TRUE(b->COM);
+  }
+  const size_t physical = cars.size();
+  for (botWOPhysScript* b : c.world.FindObjectsOfType<botWOPhysScript>())
+    cars.push_back({&b->gameObject(), b->currentWaypointObject.get(), b->visibleTrigger.get()});
+  EXPECT_GE(physical, 10u);
+  EXPECT_GT(cars.size(), physical) << "physics-free traffic too";
+  EXPECT_GE(cars.size(), 18u);
+  EXPECT_GE(gearboxes.size(), 2u) << "the traffic cars have gearboxes of their own";
+
+  std::set<const GameObject*> triggers;
+  for (const Car& car : cars) {
+    SCOPED_TRACE(car.car->name);
+    const Transform& t = car.car->transform();
+    ASSERT_NE(car.waypoint, nullptr);
+    const Vec3 ahead = t.InverseTransformPoint(car.waypoint->transform().position());
+    EXPECT_GT(ahead.z, 5.0f) << "it heads for the next waypoint of its lane";
+    EXPECT_LT(std::fabs(ahead.x), 0.5f);
+    bool rear = false;
+    for (Collider* col : car.car->GetComponentsInChildren<Collider>(true))
+      if (col->gameObject().CompareTag("botTrigger") && col->isTrigger())
+        rear = rear || t.InverseTransformPoint(col->transform().position()).z < -2.0f;
+    EXPECT_TRUE(rear) << "a trigger at its rear that traffic behind stops for";
+    ASSERT_NE(car.trigger, nullptr);
+    EXPECT_TRUE(car.trigger->CompareTag("visibleTrigger"));
+    EXPECT_EQ(car.trigger->layer, visibleLayer);
+    EXPECT_EQ(car.trigger->transform().parent(), nullptr) << "it stays on while its car is off";
+    EXPECT_LT(Vec3::Distance(car.trigger->transform().position(), t.position()), 0.01f);
+    EXPECT_TRUE(triggers.insert(car.trigger).second) << "one trigger a car";
+  }
+}
+
+TEST(CityRoads, TheCameraCarriesItsTriggerAndTheHidingVolumeHoldsTheWholeRoadGraph) {
+  City c;
+  Physics& physics = c.world.service<Physics>();
+  const int cameraLayer = physics.LayerIndex("CameraTrigger");
+  int onCamera = 0;
+  for (Collider* col : c.Find("Camera").GetComponentsInChildren<Collider>(true))
+    if (col->isTrigger() && col->gameObject().layer == cameraLayer && col->attachedRigidbody()) ++onCamera;
+  EXPECT_EQ(onCamera, 1);
+
+  const auto& bounds = *c.Find("cityBounds").GetComponent<BoxCollider>();
+  EXPECT_TRUE(bounds.isTrigger());
+  EXPECT_EQ(bounds.gameObject().layer, cameraLayer) << "the layer visibility triggers meet";
+  const Vec3 lo = bounds.center() - bounds.size() * 0.5f, hi = bounds.center() + bounds.size() * 0.5f;
+  for (const wayPointScript* w : c.waypoints()) {
+    const Vec3 p = w->transform().position() + Vec3{0, 1, 0};
+    EXPECT_TRUE(p.x > lo.x && p.x < hi.x && p.y > lo.y && p.y < hi.y && p.z > lo.z && p.z < hi.z)
+        << w->gameObject().name;
+  }
+}
+
+TEST(CityRoads, EachOfTheSquaresWallsHasAGateOntoTheRingStreet) {
+  City c;
+  c.Frame();
+  Physics& physics = c.world.service<Physics>();
+  const Vec3 out[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
+  for (Vec3 d : out) {
+    const Vec3 side{d.z, 0, -d.x};
+    // From 36 m out to 48 m out at bumper height: through the gate in the middle, into the
+    // wall 10 m beside it.
+    auto solid = [&](Vec3 from) { return physics.Raycast(from, d, 12, physics.LookAheadMask(), QueryTriggers::Ignore); };
+    auto hit = solid(d * 36.0f + Vec3{0, 0.5f, 0});
+    EXPECT_FALSE(hit) << d.x << "," << d.z << " " << (hit ? hit->collider->gameObject().name : "");
+    EXPECT_TRUE(solid(d * 36.0f + side * 10.0f + Vec3{0, 0.5f, 0})) << d.x << "," << d.z;
+  }
+}
+
+}  // namespace
+}  // namespace dw
