@@ -637,7 +637,7 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
     map_camera = obj("mapCamera", pos=[0, 100, 0], rot=[90, 0, 0], comps=[
         {"type": "Camera", "orthographic": True, "orthographicSize": half_extent + 3, "nearClipPlane": 1,
          "farClipPlane": 200, "depth": 5, "backgroundColor": [0.1, 0.12, 0.14]},
-        {"type": "miniMapCameraControl"}])
+        {"type": "miniMapCameraControl", "hud": "hud"}])
     script = {
         "type": "mainSceneScript", "botsCount": 4,
         # The cars bots are drawn from: every car of the catalogue.
@@ -650,6 +650,7 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
         "healthBar": "hud/healthBar", "healthBarColor": "hud/healthBarColor",
         "fivePoints": "5points", "roundMoneyText": "hud/roundMoneyText",
         "playerMoneyText": "hud/moneyPanel/playerMoneyText",
+        "pauseButton": "hud/pauseButton", "cameraButton": "hud/cameraButton", "moneyPanel": "hud/moneyPanel",
         "pauseText": {"text": "play.pause"}, "restartText": {"text": "play.restart"},
         "garageText": {"text": "play.garage"}, "youLoseText": {"text": "play.youLose"},
     }

@@ -1,10 +1,13 @@
 #include "play/CarCameras.h"
 
+#include <algorithm>
+
 #include "platform/core/World.h"
 #include "platform/data/Reflection.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "game/DerbyRun.h"
+#include "play/CarControl.h"
 
 namespace dw {
 
@@ -62,6 +65,14 @@ void CarCameras::SetCamera(int index) {
       } else {
         distance = 5;
         height = 1;
+        // One metre over the origin put the camera level with a jeep's spare wheel, which
+        // then filled the picture, and 5 m behind the origin of a bus is inside the bus: the
+        // view rises until it looks over the roof and stands back clear of the rear.
+        if (CarControl* control = car->gameObject().GetComponent<CarControl>()) {
+          const Bounds& body = control->BodyBounds();
+          height = std::max(height, control->RoofHeight() + kExternalOverRoof);
+          distance = std::max(distance, -body.min().z + kExternalBehindRear);
+        }
       }
       yawAngle = 0;
       pitchAngle = 0;

@@ -50,6 +50,9 @@ class CarCameras : public Behaviour {
   // The scene's own camera: off while this one shows, so the frame is drawn once, not twice.
   Ref<Camera> sceneCamera;
 
+  // m: the external view's camera over the top of the car it follows, and behind its rear.
+  static constexpr float kExternalOverRoof = 0.5f, kExternalBehindRear = 3;
+
   void SetCamera(int index);
   static float ClampAngle(float angle, float min, float max);
 

@@ -51,29 +51,38 @@ void CarControl::Update() {
   if (hitPoints < kSmokeBelow) SetBillboardColour(Color::Red());
 }
 
-float CarControl::RoofHeight() {
-  if (roofHeight_ >= 0) return roofHeight_;
+const Bounds& CarControl::BodyBounds() {
+  if (bodyMeasured_) return body_;
   const Transform& car = transform();
   bool any = false;
-  float top = 0;
+  Bounds box{};
   for (MeshFilter* f : gameObject().GetComponentsInChildren<MeshFilter>()) {
     const Mesh* m = f->sharedMesh().get();
-    if (!m) continue;
+    // Only the body: what rides on the car on another layer (the player's minimap marker,
+    // 6 m up) is not part of it.
+    if (!m || f->gameObject().layer != gameObject().layer) continue;
     const Bounds& b = m->bounds();
     const Transform& t = f->transform();
     for (int corner = 0; corner < 8; ++corner) {
       const Vec3 p{corner & 1 ? b.max().x : b.min().x, corner & 2 ? b.max().y : b.min().y,
                    corner & 4 ? b.max().z : b.min().z};
-      const float y = car.InverseTransformPoint(t.TransformPoint(p)).y;
-      top = any ? std::fmax(top, y) : y;
-      any = true;
+      const Vec3 local = car.InverseTransformPoint(t.TransformPoint(p));
+      if (any) {
+        box.Encapsulate(local);
+      } else {
+        box = {local, {}};
+        any = true;
+      }
     }
   }
-  // A car without meshes yet (its body is built on start) is measured again next frame.
-  if (!any) return 0.4f;
-  roofHeight_ = std::fmax(top, 0.0f);
-  return roofHeight_;
+  // A car without meshes yet (its body is built on start) is measured again next time; until
+  // then it counts as a small box round its origin.
+  if (!any) return body_ = {{0, 0.2f, 0}, {0.5f, 0.2f, 1}};
+  bodyMeasured_ = true;
+  return body_ = box;
 }
+
+float CarControl::RoofHeight() { return std::fmax(BodyBounds().max().y, 0.0f); }
 
 void CarControl::FixedUpdate() {
   AliveCheck();

@@ -8,6 +8,7 @@
 
 #include "game/CarState.h"
 #include "platform/core/Math.h"
+#include "platform/render/Mesh.h"
 
 namespace dw {
 
@@ -85,16 +86,21 @@ class CarControl : public CarState {
         .field("siren", &CarControl::siren);
   }
 
+  // The box round the car's meshes in the car's own frame (m); measured once, from the body
+  // as it was built, so dents do not make the billboard or the chase view jump.
+  const Bounds& BodyBounds();
+  // Height of the top of that box over the car's origin: the billboard floats over it and
+  // the external view looks over it.
+  float RoofHeight();
+
  private:
   void AliveCheck();
   void Aim();
   void BotStep();
   void WaypointStep();
   void SetBillboardColour(Color c);
-  // Height of the top of the car's meshes over its origin, in the car's frame (m); measured
-  // once, from the body as it was built, so dents do not make the billboard jump.
-  float RoofHeight();
-  float roofHeight_ = -1;  // not yet measured
+  Bounds body_{};
+  bool bodyMeasured_ = false;
   CarController* controller() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include "play/CarCameras.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/CarCatalogue.h"
@@ -205,7 +206,41 @@ void mainSceneScript::LayOutHud() {
   if (healthBar) healthBar->depth = -1;
   set(healthBar, W / 50, H / 2 - H / 4.9f, W / 3, W / 20);
   set(healthBarColor, W / 50, H / 2 - H / 4.9f, 0, W / 30);
-  if (ScreenText* t = fivePoints.get()) t->pixelOffset = {W / 3.9f, H / 4.5f};
+  if (ScreenText* t = fivePoints.get()) {
+    t->pixelOffset = {W / 3.9f, H / 4.5f};
+    // The scene's size is the message's size on the smallest screen.
+    t->fontSize = static_cast<int>(static_cast<float>(t->fontSize) * HudUnit(W, H));
+  }
+  LayOutHudCorner(W, H);
+}
+
+float mainSceneScript::HudUnit(int screenWidth, int screenHeight) {
+  return std::min(screenWidth / 480.0f, screenHeight / 320.0f);
+}
+
+void mainSceneScript::LayOutHudCorner(int W, int H) {
+  // Top left, in a row under the top edge: the minimap, then the camera and pause buttons;
+  // the money under the minimap. All of it stays left of the screen's middle (at most 200
+  // units, and W is at least 480 units), where the health bar begins, and above the steering
+  // buttons, whose tops are at W / 20 + W / 10.
+  const float u = HudUnit(W, H), m = kHudMargin * u, side = kMinimapSide * u, button = kCornerButton * u;
+  const float top = static_cast<float>(H) - m;  // pixels from the bottom
+  if (minimapCamera)
+    if (Camera* cam = minimapCamera->GetComponent<Camera>()) cam->SetPixelRect({m, top - side, side, side});
+  // Screen textures take rectangles from the screen's centre.
+  const float cx = static_cast<float>(W / 2), cy = static_cast<float>(H / 2);
+  float x = m + side + m;
+  for (const Ref<ScreenTexture>& b : {cameraButton, pauseButton}) {
+    if (b) b->pixelInset = {x - cx, top - button - cy, button, button};
+    x += button + m;
+  }
+  if (UIPanel* p = moneyPanel.get()) {
+    p->anchorMin = p->anchorMax = p->pivot = {0, 1};
+    p->referenceResolution = {};
+    p->anchoredPosition = {m, -(m + side + m)};
+    p->sizeDelta = {kMoneyWidth * u, kMoneyHeight * u};
+  }
+  if (UIText* t = playerMoneyText.get()) t->fontSize = static_cast<int>(kMoneyFont * u);
 }
 
 float mainSceneScript::playerHitPoints() const {

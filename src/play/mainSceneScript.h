@@ -17,6 +17,7 @@ namespace dw {
 
 class ScreenTexture;
 class ScreenText;
+class UIPanel;
 class UIText;
 
 class mainSceneScript : public Behaviour {
@@ -47,6 +48,17 @@ class mainSceneScript : public Behaviour {
   bool isInProgress = false;
   Ref<GameObject> camera;
   Ref<UIText> playerMoneyText;
+  // The HUD's own corner: the pause and camera buttons and the money panel, which no rule
+  // places, laid out with the minimap for the screen at start (see HudUnit).
+  Ref<ScreenTexture> pauseButton, cameraButton;
+  Ref<UIPanel> moneyPanel;
+
+  // Pixels per unit of the HUD's corner: the GUI canvas's letterbox scale, the smaller of
+  // W / 480 and H / 320, so the corner keeps its shape and fits beside the driving buttons
+  // and the health bar (which scale with the width) at every landscape size.
+  static float HudUnit(int screenWidth, int screenHeight);
+  static constexpr float kHudMargin = 8, kMinimapSide = 96, kCornerButton = 36;  // HUD units
+  static constexpr float kMoneyWidth = 96, kMoneyHeight = 28, kMoneyFont = 18;   // HUD units
 
   void Start() override;
   void Update() override;
@@ -92,12 +104,16 @@ class mainSceneScript : public Behaviour {
         .field("isGameOver", &mainSceneScript::isGameOver)
         .field("camera", &mainSceneScript::camera)
         .field("playerMoneyText", &mainSceneScript::playerMoneyText)
+        .field("pauseButton", &mainSceneScript::pauseButton)
+        .field("cameraButton", &mainSceneScript::cameraButton)
+        .field("moneyPanel", &mainSceneScript::moneyPanel)
         .op("ButtonPauseClick", &mainSceneScript::ButtonPauseClick);
   }
 
  private:
   void SpawnSinglePlayer();
   void LayOutHud();
+  void LayOutHudCorner(int W, int H);
   void GoToGarage(bool async);
   float playerHitPoints() const;
   bool playerAlive() const;

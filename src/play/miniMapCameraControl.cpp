@@ -1,5 +1,7 @@
 #include "play/miniMapCameraControl.h"
 
+#include <algorithm>
+
 #include "platform/core/Application.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflection.h"
@@ -15,17 +17,24 @@ void miniMapCameraControl::Start() {
   screenWidth = static_cast<float>(app.screenWidth);
   screenHeight = static_cast<float>(app.screenHeight);
   if (auto* cam = GetComponent<Camera>()) {
-    const float side = screenHeight - 20;
-    cam->SetPixelRect({screenWidth * 0.5f - screenHeight * 0.5f, 10, side, side});
-    // The camera shows exactly while the map does, whatever the scene left it as.
-    cam->SetEnabled(isMapDisplay);
+    // The screen's height in landscape; in a tall window the width bounds the square, or its
+    // sides would hang off the screen.
+    const float fit = std::min(screenWidth, screenHeight);
+    cam->SetPixelRect({screenWidth * 0.5f - fit * 0.5f, 10, fit - 20, fit - 20});
   }
+  // The camera shows exactly while the map does, whatever the scene left it as.
+  Show(isMapDisplay);
+}
+
+void miniMapCameraControl::Show(bool shown) {
+  if (auto* cam = GetComponent<Camera>()) cam->SetEnabled(shown);
+  if (hud) hud->SetActive(!shown);
 }
 
 void miniMapCameraControl::Update() {
   if (!world().service<Input>().GetKeyDown("m")) return;
   isMapDisplay = !isMapDisplay;
-  if (auto* cam = GetComponent<Camera>()) cam->SetEnabled(isMapDisplay);
+  Show(isMapDisplay);
   world().time().timeScale = isMapDisplay ? 0.0f : 1.0f;
 }
 

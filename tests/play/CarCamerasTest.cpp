@@ -13,6 +13,7 @@
 #include "platform/render/Camera.h"
 #include "game/DerbyRun.h"
 #include "play/CarCameras.h"
+#include "play/CarControl.h"
 #include "game/PrefKeys.h"
 #include "play/followTargetCar.h"
 #include "play/miniMapCameraControl.h"
@@ -133,6 +134,45 @@ TEST(CarCameras, EveryCarsWheelViewsStandClearOfItsWheels) {
         EXPECT_GT(to.Magnitude(), 1.5f) << name << " " << marker << " looking at " << w->gameObject().name;
       }
     }
+  }
+}
+
+// The external view on every car of the catalogue: the camera looks over the car, so the
+// middle of the picture is the arena ahead, and the car itself is in the picture below it.
+TEST(CarCameras, TheExternalViewLooksOverEveryCarAndShowsIt) {
+  test::TestWorld t;
+  const CarCatalogue& catalogue = t.world.service<CarCatalogue>();
+  ASSERT_GE(catalogue.size(), 8);
+  for (int i = 0; i < catalogue.size(); ++i) {
+    const std::string name = catalogue.TemplateOf(i);
+    GameObject* car = t.scenes.Instantiate(name, {0, 0, 0}, Quat::Identity());
+    ASSERT_NE(car, nullptr) << name;
+    // As on the player's car: the minimap's marker rides high over it.
+    GameObject* marker = t.scenes.Instantiate("carMarker", {0, 0, 0}, Quat::Identity(), &car->transform());
+    ASSERT_NE(marker, nullptr);
+    GameObject& cam = t.world.CreateObject("cam " + name);
+    Camera& camera = cam.AddComponent<Camera>();
+    auto& views = cam.AddComponent<CarCameras>();
+    views.target = &car->transform();
+    t.Frame();
+    views.SetCamera(CarCameras::External);
+    for (int f = 0; f < 5; ++f) t.Frame();
+    auto& control = *car->GetComponent<CarControl>();
+    const float roof = control.RoofHeight();
+    const Vec3 eye = car->transform().InverseTransformPoint(cam.transform().position());
+    EXPECT_GT(eye.y, roof) << name << ": the camera stands over the roof";
+    EXPECT_LT(eye.z, control.BodyBounds().min().z - 1) << name << ": and behind the car, outside it";
+    EXPECT_LT(car->transform().InverseTransformDirection(cam.transform().forward()).y, 0.01f)
+        << name << ": level or looking down, never up past the car";
+    for (float h : {roof * 0.5f, roof}) {
+      const Vec3 v = camera.WorldToViewportPoint(car->transform().TransformPoint({0, h, 0}));
+      EXPECT_GT(v.z, 0) << name;
+      EXPECT_TRUE(v.x > 0 && v.x < 1 && v.y > 0 && v.y < 0.5f) << name << ": the car at height " << h
+                                                                 << " is in the lower half at " << v.x << ", " << v.y;
+    }
+    t.world.Destroy(*car);
+    t.world.Destroy(cam);
+    t.Frame();
   }
 }
 
@@ -411,12 +451,15 @@ TEST(miniMapCameraControl, ASquareTheScreensHeightLess20AndMFreezesTheGameUntilP
   auto& app = t.world.service<Application>();
   app.screenWidth = 1280;
   app.screenHeight = 720;
+  GameObject& hud = t.world.CreateObject("hud");
   GameObject& g = t.world.CreateObject("map");
   auto& cam = g.AddComponent<Camera>();
   auto& map = g.AddComponent<miniMapCameraControl>();
+  map.hud = &hud;
   t.Frame();
   EXPECT_EQ(cam.pixelRect(), Rect(640 - 360, 10, 700, 700));
   EXPECT_FALSE(cam.enabled());
+  EXPECT_TRUE(hud.activeSelf());
 
   Input& in = t.world.service<Input>();
   auto pressM = [&] {
@@ -427,6 +470,7 @@ TEST(miniMapCameraControl, ASquareTheScreensHeightLess20AndMFreezesTheGameUntilP
   pressM();
   EXPECT_TRUE(map.isMapDisplay);
   EXPECT_TRUE(cam.enabled());
+  EXPECT_FALSE(hud.activeSelf()) << "the map sits above the HUD";
   EXPECT_EQ(t.world.time().timeScale, 0);
   const double frozen = t.world.time().time;
   for (int i = 0; i < 10; ++i) t.Frame();
@@ -434,7 +478,21 @@ TEST(miniMapCameraControl, ASquareTheScreensHeightLess20AndMFreezesTheGameUntilP
   pressM();
   EXPECT_FALSE(map.isMapDisplay);
   EXPECT_FALSE(cam.enabled());
+  EXPECT_TRUE(hud.activeSelf());
   EXPECT_EQ(t.world.time().timeScale, 1);
+}
+
+// In a tall window the square is as wide as the screen allows, still 10 pixels clear.
+TEST(miniMapCameraControl, InATallWindowTheSquareFitsTheWidth) {
+  test::TestWorld t;
+  auto& app = t.world.service<Application>();
+  app.screenWidth = 720;
+  app.screenHeight = 1280;
+  GameObject& g = t.world.CreateObject("map");
+  auto& cam = g.AddComponent<Camera>();
+  g.AddComponent<miniMapCameraControl>();
+  t.Frame();
+  EXPECT_EQ(cam.pixelRect(), Rect(0, 10, 700, 700));
 }
 
 }  // namespace

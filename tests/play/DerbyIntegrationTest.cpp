@@ -12,7 +12,9 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/ScreenElements.h"
+#include "platform/ui/UIPanel.h"
 #include "platform/vehicles/CarController.h"
 #include "play/CarControl.h"
 #include "play/GetMobileInput.h"
@@ -196,6 +198,57 @@ TEST(DerbyOnDerbytrack1, ThePauseMenusButtonsDoWhatTheySay) {
   EXPECT_FALSE(d.Find("mainPanel").activeSelf()) << "the garage opens on its car choice (\"scene\" = 1)";
   EXPECT_EQ(d.world.time().timeScale, 1);
   EXPECT_EQ(d.world.service<Ads>().requested(Ads::Kind::Interstitial), 2);
+}
+
+// The HUD of the real arena at every landscape size from the smallest phone to a 1440p
+// screen: every control and panel lies wholly on the screen and clear of every other, and the
+// health bar's fill, even at its widest, stays inside its frame.
+TEST(DerbyOnDerbytrack1, EveryHudElementFitsOnTheScreenClearOfTheOthersAtEverySize) {
+  const std::pair<int, int> sizes[] = {{480, 320},  {800, 480},   {960, 640},   {1024, 768},  {1280, 720},
+                                       {1280, 800}, {1920, 1080}, {2340, 1080}, {2560, 1440}};
+  for (auto [W, H] : sizes) {
+    SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+    test::TestWorld t;
+    auto& app = t.world.service<Application>();
+    app.screenWidth = W;
+    app.screenHeight = H;
+    t.world.random().Seed(7);
+    t.scenes.LoadSceneNow("derbytrack1");
+    t.Frame();
+    auto* script = t.Find("mainSceneObject").GetComponent<mainSceneScript>();
+    GameObject& reward = t.Find("5points");
+    reward.SetActive(true);  // the reward message, where it shows when something shows it
+    std::vector<std::pair<std::string, Rect>> shown;
+    auto texture = [&](const char* name) {
+      shown.emplace_back(name, t.Find(name).GetComponent<ScreenTexture>()->screenRect());
+    };
+    for (const char* name : {"buttonUp", "buttonDown", "buttonLeft", "buttonRight", "healthBar", "pauseButton",
+                             "cameraButton"})
+      texture(name);
+    shown.emplace_back("moneyPanel", t.Find("moneyPanel").GetComponent<UIPanel>()->screenRect());
+    shown.emplace_back("minimap", t.Find("MinimapCamera").GetComponent<Camera>()->pixelRect());
+    shown.emplace_back("5points", reward.GetComponent<ScreenText>()->screenRect());
+
+    for (auto& [name, r] : shown) {
+      EXPECT_GT(r.width, 0) << name;
+      EXPECT_GT(r.height, 0) << name;
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.xMax() <= W && r.yMax() <= H)
+          << name << " at (" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ") is off the screen";
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        const Rect &a = shown[i].second, &b = shown[j].second;
+        const bool apart = a.xMax() <= b.x || b.xMax() <= a.x || a.yMax() <= b.y || b.yMax() <= a.y;
+        EXPECT_TRUE(apart) << shown[i].first << " overlaps " << shown[j].first;
+      }
+
+    script->run().playerCar->GetComponent<CarControl>()->hitPoints = -1;
+    t.Frame();
+    const Rect frame = shown[4].second;
+    const Rect fill = t.Find("healthBarColor").GetComponent<ScreenTexture>()->screenRect();
+    EXPECT_TRUE(fill.x >= frame.x && fill.y >= frame.y && fill.xMax() <= frame.xMax() && fill.yMax() <= frame.yMax())
+        << "the widest fill stays in the frame";
+  }
 }
 
 }  // namespace
