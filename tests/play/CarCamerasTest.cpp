@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "TestWorld.h"
 #include "game/CarCatalogue.h"
@@ -114,14 +115,22 @@ TEST(CarCameras, SetCameraSetsEachModesView) {
 
 // The views from the car's marker points stand clear of the wheels they look at, on every car
 // of the catalogue, so a tyre never fills the picture (a view 0.66 m from one was half tyre).
-TEST(CarCameras, EveryCarsWheelViewsStandClearOfItsWheels) {
-  test::TestWorld t;
+// Every car of the catalogue, each made from its template at the origin in turn.
+void ForEveryCatalogueCar(test::TestWorld& t, const std::function<void(const std::string&, GameObject&)>& check) {
   const CarCatalogue& catalogue = t.world.service<CarCatalogue>();
   ASSERT_GE(catalogue.size(), 8);
   for (int i = 0; i < catalogue.size(); ++i) {
     const std::string name = catalogue.TemplateOf(i);
     GameObject* car = t.scenes.Instantiate(name);
     ASSERT_NE(car, nullptr) << name;
+    check(name, *car);
+  }
+}
+
+TEST(CarCameras, EveryCarsWheelViewsStandClearOfItsWheels) {
+  test::TestWorld t;
+  ForEveryCatalogueCar(t, [&](const std::string& name, GameObject& carObject) {
+    GameObject* car = &carObject;
     for (const char* marker : {"Main_Camera_WheelRL", "Main_Camera_Bottom_Right"}) {
       Transform* m = nullptr;
       for (Transform* c : car->transform().children())
@@ -134,19 +143,15 @@ TEST(CarCameras, EveryCarsWheelViewsStandClearOfItsWheels) {
         EXPECT_GT(to.Magnitude(), 1.5f) << name << " " << marker << " looking at " << w->gameObject().name;
       }
     }
-  }
+  });
 }
 
 // The external view on every car of the catalogue: the camera looks over the car, so the
 // middle of the picture is the arena ahead, and the car itself is in the picture below it.
 TEST(CarCameras, TheExternalViewLooksOverEveryCarAndShowsIt) {
   test::TestWorld t;
-  const CarCatalogue& catalogue = t.world.service<CarCatalogue>();
-  ASSERT_GE(catalogue.size(), 8);
-  for (int i = 0; i < catalogue.size(); ++i) {
-    const std::string name = catalogue.TemplateOf(i);
-    GameObject* car = t.scenes.Instantiate(name, {0, 0, 0}, Quat::Identity());
-    ASSERT_NE(car, nullptr) << name;
+  ForEveryCatalogueCar(t, [&](const std::string& name, GameObject& carObject) {
+    GameObject* car = &carObject;
     // As on the player's car: the minimap's marker rides high over it.
     GameObject* marker = t.scenes.Instantiate("carMarker", {0, 0, 0}, Quat::Identity(), &car->transform());
     ASSERT_NE(marker, nullptr);
@@ -173,7 +178,7 @@ TEST(CarCameras, TheExternalViewLooksOverEveryCarAndShowsIt) {
     t.world.Destroy(*car);
     t.world.Destroy(cam);
     t.Frame();
-  }
+  });
 }
 
 TEST(CarCameras, TheTruckCabinIsSeenFromFurtherBackAndHigher) {
@@ -446,18 +451,32 @@ TEST(selectCarScript, FollowsItsOwnCarIndexOnceAnyChoiceExists) {
   }
 }
 
-TEST(miniMapCameraControl, ASquareTheScreensHeightLess20AndMFreezesTheGameUntilPressedAgain) {
+// In a tall window the square is as wide as the screen allows instead, still 10 pixels clear.
+TEST(miniMapCameraControl, ASquareTheScreensHeightLess20InATallWindowItsWidth) {
+  const struct {
+    int w, h;
+    Rect square;
+  } cases[] = {{1280, 720, {640 - 360, 10, 700, 700}}, {720, 1280, {0, 10, 700, 700}}};
+  for (const auto& c : cases) {
+    test::TestWorld t;
+    auto& app = t.world.service<Application>();
+    app.screenWidth = c.w;
+    app.screenHeight = c.h;
+    auto& cam = t.world.CreateObject("map").AddComponent<Camera>();
+    cam.gameObject().AddComponent<miniMapCameraControl>();
+    t.Frame();
+    EXPECT_EQ(cam.pixelRect(), c.square) << c.w << "x" << c.h;
+  }
+}
+
+TEST(miniMapCameraControl, MFreezesTheGameAndHidesTheHudUntilPressedAgain) {
   test::TestWorld t;
-  auto& app = t.world.service<Application>();
-  app.screenWidth = 1280;
-  app.screenHeight = 720;
   GameObject& hud = t.world.CreateObject("hud");
   GameObject& g = t.world.CreateObject("map");
   auto& cam = g.AddComponent<Camera>();
   auto& map = g.AddComponent<miniMapCameraControl>();
   map.hud = &hud;
   t.Frame();
-  EXPECT_EQ(cam.pixelRect(), Rect(640 - 360, 10, 700, 700));
   EXPECT_FALSE(cam.enabled());
   EXPECT_TRUE(hud.activeSelf());
 
@@ -480,19 +499,6 @@ TEST(miniMapCameraControl, ASquareTheScreensHeightLess20AndMFreezesTheGameUntilP
   EXPECT_FALSE(cam.enabled());
   EXPECT_TRUE(hud.activeSelf());
   EXPECT_EQ(t.world.time().timeScale, 1);
-}
-
-// In a tall window the square is as wide as the screen allows, still 10 pixels clear.
-TEST(miniMapCameraControl, InATallWindowTheSquareFitsTheWidth) {
-  test::TestWorld t;
-  auto& app = t.world.service<Application>();
-  app.screenWidth = 720;
-  app.screenHeight = 1280;
-  GameObject& g = t.world.CreateObject("map");
-  auto& cam = g.AddComponent<Camera>();
-  g.AddComponent<miniMapCameraControl>();
-  t.Frame();
-  EXPECT_EQ(cam.pixelRect(), Rect(0, 10, 700, 700));
 }
 
 }  // namespace
