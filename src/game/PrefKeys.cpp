@@ -21,11 +21,14 @@ std::string GetOrCreateString(Prefs& prefs, std::string_view key, std::string_vi
   return prefs.GetString(key);
 }
 
-int ChangeMoney(Prefs& prefs, int delta) {
+int AddMoney(int money, int delta) {
   // Widened so that a huge reward cannot overflow (undefined behaviour) into a debt.
-  const int64_t sum = int64_t{prefs.GetInt(keys::kPlayerMoney)} + delta;
-  const int money = static_cast<int>(
-      std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  const int64_t sum = int64_t{money} + delta;
+  return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int ChangeMoney(Prefs& prefs, int delta) {
+  const int money = AddMoney(prefs.GetInt(keys::kPlayerMoney), delta);
   prefs.SetInt(keys::kPlayerMoney, money);
   return money;
 }

@@ -47,6 +47,9 @@ int GetOrCreateInt(Prefs& prefs, std::string_view key, int defaultValue);
 float GetOrCreateFloat(Prefs& prefs, std::string_view key, float defaultValue);
 std::string GetOrCreateString(Prefs& prefs, std::string_view key, std::string_view defaultValue);
 
+// money + delta, saturating at the int range instead of wrapping.
+int AddMoney(int money, int delta);
+
 // Reads "playerMoney", adds the signed amount and writes the sum back at once; returns the sum.
 // The sum saturates at the int range instead of wrapping.
 int ChangeMoney(Prefs& prefs, int delta);
