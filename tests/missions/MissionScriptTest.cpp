@@ -41,11 +41,7 @@ struct Yard : test::MissionWorld {
   MissionScript* job1 = nullptr;
 
   // Into job1's start area and stopped there.
-  void ArriveAtTheStart() {
-    ASSERT_TRUE(DriveTo(19, 12));
-    ASSERT_TRUE(StopBelow(0.2f));
-    Frame();
-  }
+  void ArriveAtTheStart() { ASSERT_TRUE(ArriveAt(19, 12)); }
   void Accept() {
     ArriveAtTheStart();
     ASSERT_TRUE(Shown("job1Offer"));
@@ -53,18 +49,8 @@ struct Yard : test::MissionWorld {
   }
   // On to job1's end area, stopped, its end dialog up.
   void ArriveAtTheEnd() {
-    ASSERT_TRUE(DriveTo(69, 15));
-    ASSERT_TRUE(StopBelow(0.2f));
-    Frame();
+    ASSERT_TRUE(ArriveAt(69, 15));
     ASSERT_TRUE(Shown("job1End"));
-  }
-  // Back to the spawn point, outside every area, standing.
-  void BackToTheStart() {
-    Stop();
-    car->transform().SetPosition({0, 0.05f, 0});
-    car->GetComponent<Rigidbody>()->SetVelocity({});
-    Frame();
-    Frame();
   }
 };
 
@@ -183,7 +169,8 @@ TEST(MissionScript, DeclinedStaysHiddenInsideAndIsOfferedAgainOnReEntry) {
   y.Simulate(2);
   EXPECT_FALSE(y.Shown("job1Offer")) << "declined, still inside";
   EXPECT_FALSE(y.job1->isInProgress);
-  y.BackToTheStart();
+  y.PlaceAt(0);
+  y.Frame();
   EXPECT_FALSE(y.job1->isStartTouch);
   y.ArriveAtTheStart();
   EXPECT_TRUE(y.Shown("job1Offer")) << "left and came back";

@@ -159,6 +159,20 @@ struct MissionWorld : TestWorld {
     return StepUntil([&] { return controller().speed < kmh; }, seconds) >= 0;
   }
 
+  // Drives to z and stops there, then one more frame for what the stop shows.
+  bool ArriveAt(float z, float kmh) {
+    if (!DriveTo(z, kmh) || !StopBelow(0.2f)) return false;
+    Frame();
+    return true;
+  }
+  // Lifted to z on the road, standing, in one step (its exits and entries come in that step).
+  void PlaceAt(float z) {
+    Stop();
+    car->transform().SetPosition({0, 0.05f, z});
+    car->GetComponent<Rigidbody>()->SetVelocity({});
+    Frame();
+  }
+
   int hudMoney() { return script->run().playerMoney; }
   int storedMoney() { return prefs.GetInt(keys::kPlayerMoney); }
   bool Shown(const std::string& name) { return Find(name).activeInHierarchy(); }

@@ -76,9 +76,7 @@ TEST(busStopScript, TheReArmComes10_5sAfterTheExit) {
   r.Simulate(2);
   ASSERT_FALSE(r.stop().isActive);
   // Lifted out of the area in one step: the exit comes at a known moment.
-  r.car->transform().SetPosition({0, 0.05f, 40});
-  r.car->GetComponent<Rigidbody>()->SetVelocity({});
-  r.Frame();
+  r.PlaceAt(40);
   const float rearmed = r.StepUntil([&] { return r.stop().isActive; }, 15);
   EXPECT_NEAR(rearmed, busStopScript::kRearmTime, 0.05f);
 }
@@ -107,9 +105,7 @@ TEST(busStopScript, ABusLeavingDuringTheWaitIsPaidAndTheStopStillReArms) {
   Route r;
   r.StopAtStop1();
   r.Frame();  // serving
-  r.car->transform().SetPosition({0, 0.05f, 40});
-  r.car->GetComponent<Rigidbody>()->SetVelocity({});
-  r.Frame();
+  r.PlaceAt(40);
   ASSERT_TRUE(r.stop().isActive) << "left while the stop was still armed";
   ASSERT_GE(r.StepUntil([&] { return r.storedMoney() == 2; }, 2), 0) << "paid although gone";
   EXPECT_FALSE(r.stop().isActive);
@@ -123,22 +119,16 @@ TEST(busStopScript, OneReArmTimerPerStopAndNoSecondFareWhileServing) {
   r.StopAtStop1();
   r.Frame();
   // Out and back in while the passengers board: no second routine.
-  r.car->transform().SetPosition({0, 0.05f, 40});
-  r.car->GetComponent<Rigidbody>()->SetVelocity({});
-  r.Frame();
-  r.car->transform().SetPosition({0, 0.05f, 20});
-  r.Frame();
+  r.PlaceAt(40);
+  r.PlaceAt(20);
   r.Simulate(3);
   EXPECT_EQ(r.storedMoney(), 2);
   // Out, back in, out again while resting: re-armed 10.5 s after the last exit, not the first.
-  r.car->transform().SetPosition({0, 0.05f, 40});
-  r.Frame();
+  r.PlaceAt(40);
   r.Simulate(5);
-  r.car->transform().SetPosition({0, 0.05f, 20});
-  r.Frame();
+  r.PlaceAt(20);
   r.Simulate(1);
-  r.car->transform().SetPosition({0, 0.05f, 40});
-  r.Frame();
+  r.PlaceAt(40);
   const float rearmed = r.StepUntil([&] { return r.stop().isActive; }, 15);
   EXPECT_NEAR(rearmed, busStopScript::kRearmTime, 0.05f);
 }
@@ -148,20 +138,14 @@ TEST(busStopScript, ABusWaitingWhenTheStopReArmsIsNotServedAgainUntilItReEnters)
   r.StopAtStop1();
   r.Simulate(2);
   // Leave, come back and wait inside until the stop re-arms.
-  r.car->transform().SetPosition({0, 0.05f, 40});
-  r.Frame();
-  r.car->transform().SetPosition({0, 0.05f, 20});
-  r.car->GetComponent<Rigidbody>()->SetVelocity({});
-  r.Frame();
+  r.PlaceAt(40);
+  r.PlaceAt(20);
   r.Simulate(12);
   ASSERT_TRUE(r.stop().isActive);
   EXPECT_EQ(r.storedMoney(), 2);
   // Out and in again: served.
-  r.car->transform().SetPosition({0, 0.05f, 40});
-  r.Frame();
-  r.car->transform().SetPosition({0, 0.05f, 20});
-  r.car->GetComponent<Rigidbody>()->SetVelocity({});
-  r.Frame();
+  r.PlaceAt(40);
+  r.PlaceAt(20);
   r.Simulate(2);
   EXPECT_EQ(r.storedMoney(), 4) << "every re-arm pays again";
 }

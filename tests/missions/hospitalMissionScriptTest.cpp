@@ -65,11 +65,7 @@ struct Hospital : test::MissionWorld {
   hospitalMissionScript& call(int i = 0) { return *Find("ambulance/" + Name(i)).GetComponent<hospitalMissionScript>(); }
   GameObject* siren() { return car->GetComponent<CarControl>()->siren.get(); }
 
-  void ArriveAtTheHospital() {
-    ASSERT_TRUE(DriveTo(19, 12));
-    ASSERT_TRUE(StopBelow(0.2f));
-    Frame();
-  }
+  void ArriveAtTheHospital() { ASSERT_TRUE(ArriveAt(19, 12)); }
   void Accept() {
     ArriveAtTheHospital();
     ASSERT_TRUE(Shown("call1Offer"));
@@ -105,9 +101,7 @@ TEST(hospitalMissionScript, AStoppedAmbulanceIsPaidOnceWithTheSirenOnDuringTheRu
   EXPECT_EQ(h.script->compasTarget.get(), &h.Find("ambulance/call1EndArea"));
   EXPECT_TRUE(h.siren()->activeSelf());
 
-  ASSERT_TRUE(h.DriveTo(109, 15));
-  ASSERT_TRUE(h.StopBelow(0.2f));
-  h.Frame();
+  ASSERT_TRUE(h.ArriveAt(109, 15));
   ASSERT_TRUE(h.Shown("call1End"));
   h.prefs.SetInt(keys::kPlayerMoney, 70);
   h.Tap("call1End/Done", 2);
@@ -210,10 +204,7 @@ TEST(startHospitalMissionScript, DrawsEachOfItsMissionsAtRandom) {
       if (i != start.missionIndex) {
         EXPECT_FALSE(h.Find("ambulance/" + Hospital::Name(i)).activeSelf());
       }
-    h.Stop();
-    h.car->transform().SetPosition({0, 0.05f, 0});
-    h.car->GetComponent<Rigidbody>()->SetVelocity({});
-    h.Frame();
+    h.PlaceAt(0);
     h.Frame();
   }
   EXPECT_EQ(drawn.size(), 3u);
@@ -224,10 +215,7 @@ TEST(startHospitalMissionScript, AnOfferMadeDuringARunWaitsUntilTheRunEnds) {
   h.Accept();
   // Back through the hospital while the run goes on: the drawn mission is this one, marked
   // offered, its dialog hidden, and leaving keeps the mark.
-  h.Stop();
-  h.car->transform().SetPosition({0, 0.05f, 0});
-  h.car->GetComponent<Rigidbody>()->SetVelocity({});
-  h.Frame();
+  h.PlaceAt(0);
   ASSERT_TRUE(h.DriveTo(40, 12));
   EXPECT_TRUE(h.call().isStartTouch);
   EXPECT_FALSE(h.Shown("call1Offer"));
