@@ -364,12 +364,17 @@ def physics_free_car(name, c, pos=None, yaw=None, waypoint=None, trigger=None):
     return obj(name, layer="Car", pos=pos, rot=None if yaw is None else [0, yaw, 0], comps=comps, children=children)
 
 
-def visible_trigger(name="visibleTrigger", pos=None, yaw=None):
+def visible_trigger(name="visibleTrigger", pos=None, yaw=None, car=None):
     """A traffic car's visibility trigger: it stays on while its car is off, and meets only the
-    other visibility triggers and the camera's (its layer)."""
+    other visibility triggers and the camera's (its layer). It switches `car` (a reference; the
+    template's is set by attachTriggerToCar) off at start and on when the camera comes near."""
+    script = {"type": "visibleTriggerScript"}
+    if car:
+        script["car"] = car
     return obj(name, tag="visibleTrigger", layer="VisibleTrigger", pos=pos, rot=None if yaw is None else [0, yaw, 0],
                comps=[{"type": "Rigidbody", "isKinematic": True},
-                      {"type": "BoxCollider", "isTrigger": True, "center": [0, 1, 0], "size": VISIBLE_TRIGGER_SIZE}])
+                      {"type": "BoxCollider", "isTrigger": True, "center": [0, 1, 0], "size": VISIBLE_TRIGGER_SIZE},
+                      script])
 
 
 PLACED_CARS = 20
@@ -400,7 +405,7 @@ def placed_traffic(grid, rng):
             car = physics_free_car(name, list(PHYSICS_FREE.values())[0], pos, yaw, b.path, name + "Trigger")
         else:
             car = traffic_car(name, kinds[i % len(kinds)], pos, yaw, b.path, name + "Trigger")
-        out += [car, visible_trigger(name + "Trigger", pos, yaw)]
+        out += [car, visible_trigger(name + "Trigger", pos, yaw, name)]
     return out
 
 
@@ -419,7 +424,8 @@ def camera_trigger():
     wide. Traffic inside it is switched on, traffic it leaves behind off."""
     return obj("cameraTrigger", layer="CameraTrigger", comps=[
         {"type": "Rigidbody", "isKinematic": True},
-        {"type": "BoxCollider", "isTrigger": True, "center": [0, 0, 20], "size": [90, 40, 80]}])
+        {"type": "BoxCollider", "isTrigger": True, "center": [0, 0, 20], "size": [90, 40, 80]},
+        {"type": "cameraTriggerScript"}])
 
 
 def hiding_volume(grid):
@@ -427,7 +433,8 @@ def hiding_volume(grid):
     is switched off for good. On the camera trigger's layer, the one visibility triggers meet."""
     e = grid.EDGE
     return obj("cityBounds", layer="CameraTrigger", comps=[
-        {"type": "BoxCollider", "isTrigger": True, "center": [0, 40, 0], "size": [2 * e, 120, 2 * e]}])
+        {"type": "BoxCollider", "isTrigger": True, "center": [0, 40, 0], "size": [2 * e, 120, 2 * e]},
+        {"type": "ivisibleTriggerScript"}])
 
 
 # ---- the whole city -----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "platform/core/World.h"
 #include "platform/data/Reflection.h"
 #include "platform/scenes/SceneManager.h"
+#include "traffic/visibleTriggerScript.h"
 
 namespace dw {
 
@@ -11,6 +12,7 @@ DW_COMPONENT(attachTriggerToCar)
 
 void attachTriggerToCar::Start() {
   visibleTrigger = world().service<SceneManager>().Instantiate("visibleTrigger", transform().position(), transform().rotation());
+  if (visibleTriggerScript* v = visibleTrigger ? visibleTrigger->GetComponent<visibleTriggerScript>() : nullptr) v->car = gameObject();
 }
 
 void attachTriggerToCar::FixedUpdate() {

@@ -1,0 +1,31 @@
+#pragma once
+// The volume the camera rig carries: traffic cars whose visibility triggers come into it are
+// switched on, at most six at a time, and switched off again when they leave it.
+#include "platform/core/Behaviour.h"
+#include "platform/physics/TriggerOccupancy.h"
+
+namespace dw {
+
+class cameraTriggerScript : public Behaviour {
+ public:
+  static constexpr int kMaxVisibleBots = 6;
+
+  // Cars this trigger switched on that are still on. An admission that found the car blocked
+  // does not count, and a car switched off by any path no longer counts, so the figure never
+  // creeps up and shuts the traffic out.
+  int visibleBots = 0;
+
+  // A car this trigger admitted went off.
+  void Released() { --visibleBots; }
+
+  void OnTriggerEnter(Collider& other) override;
+  void OnTriggerExit(Collider& other) override;
+  void OnDisable() override { inside_.Clear(); }
+
+  static void Reflect(auto& t) { t.field("visibleBots", &cameraTriggerScript::visibleBots); }
+
+ private:
+  TriggerOccupancy inside_;  // by body: a trigger of several boxes is one arrival
+};
+
+}  // namespace dw
