@@ -591,28 +591,43 @@ TEXTS = {
 }
 
 
-def result_objects():
+def result_objects(cars=None):
     """The derby's result screen: four pictures, hidden until playerPlaceScript shows one (it
     lays the picture out as a centred rectangle half the screen's size), and the script itself,
-    which takes the place from the scene script's count of living bots."""
+    which takes the place from the scene script's count of living bots. An arena that places
+    its cars lists them: the screen thins them to three at start."""
     pictures = [("resultLose", "lose.png"), ("resultThird", "third.png"),
                 ("resultSecond", "second.png"), ("resultFirst", "first.png")]
     out = [obj(name, active=False, comps=[{"type": "ScreenTexture", "texture": "textures/result/" + png,
                                            "pixelInset": [-320, -200, 640, 400], "depth": 10}])
            for name, png in pictures]
-    out.append(obj("result", comps=[{"type": "playerPlaceScript", "followSceneScript": True,
-                                     "playerLoose": "resultLose", "thirdPlace": "resultThird",
-                                     "secondPlace": "resultSecond", "playerWin": "resultFirst"}]))
+    screen = {"type": "playerPlaceScript", "followSceneScript": True,
+              "playerLoose": "resultLose", "thirdPlace": "resultThird",
+              "secondPlace": "resultSecond", "playerWin": "resultFirst"}
+    if cars:
+        screen["cars"] = cars
+    out.append(obj("result", comps=[screen]))
+    return out
+
+
+def placed_cars(templates, radius, phase=0.0):
+    """Cars standing in the arena rather than spawned, on a ring facing its centre; the first is
+    the player's. Referred to by id: their objects keep their templates' names."""
+    out = []
+    for i, (template, spot) in enumerate(zip(templates, spawn_ring(len(templates), radius, phase=phase))):
+        out.append({"template": template, "id": "car%d" % i, "position": spot["position"],
+                    "rotation": spot["rotation"]})
     return out
 
 
 def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_extent=40, far=600, roots=(),
-               camera_children=()):
+               camera_children=(), placed=None):
     """A whole play scene: the arena's own objects and spawn points plus everything every play
     scene shares (light, cameras, script object, HUD, billboards, result screen). half_extent is
     the larger half-size of the drivable area in m: the M map's square view fits it. far is the
     driving views' far plane in m; roots are more scene roots, camera_children ride on the
-    camera rig."""
+    camera rig. placed: the cars of an arena that places them (placed_cars), the player's
+    first; the scene script then drives them instead of spawning."""
     spawn_names = ["spawns/" + s["name"] for s in spawns]
     camera = obj("Camera", tag="MainCamera", pos=[0, 6, -30], comps=[
         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": far,
@@ -655,6 +670,11 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
         "garageText": {"text": "play.garage"}, "youLoseText": {"text": "play.youLose"},
     }
     script.update(STYLES)
+    refs = ["#" + c["id"] for c in placed or []]
+    if placed:
+        script["currentVhicle"] = refs[0]
+        script["bots"] = refs[1:]
+        script["botsCount"] = len(refs) - 1
     billboards = []
     greens = [[0.1, 0.85, 0.2], [0.15, 0.8, 0.35], [0.2, 0.9, 0.15], [0.1, 0.75, 0.3]]
     for i in range(4):
@@ -670,7 +690,10 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
         obj("interfaceSounds", comps=[{"type": "InterfaceSounds", "click": "sounds/ui_click.wav"}]),
         obj("arena", children=arena),
         obj("spawns", children=spawns),
-    ] + list(roots) + billboards + hud_objects() + result_objects()
+    ] + list(roots) + billboards + (placed or [])
+    # After the scene script: the result screen finds the player's car by the flag the script
+    # sets when it starts (components start in the order they were made).
+    objects += hud_objects() + result_objects(refs)
     return {"objects": objects}
 
 
@@ -688,9 +711,13 @@ def derbytrack():
     arena += wall_ring(polygon(R, 8, math.pi / 8), 2.5, 1.0, wall)
     arena += hump("hump", 0, 0, 90, 12, 6, 1.0, accent)
     arena += [pillar("tyres0", -14, 14, 1.2, 1.4, TRIM), pillar("tyres1", 14, -14, 1.2, 1.4, TRIM)]
+    # Its five cars stand in the bowl: the player's jeep, a box truck, the ambulance and the two
+    # derby cars. The result screen keeps the player's and the two derby cars (cars 0, 3, 4).
+    placed = placed_cars(["carJeep1Prefab", "carJeep2Prefab", "carJeep6Prefab", "carJeep7Prefab", "carJeep8Prefab"],
+                         22, phase=math.pi)
     return play_scene(arena, spawn_ring(9, 25, phase=math.pi / 9),
                       dict(rotation=[50, -30, 0], color=[1, 0.93, 0.8], ambient=[0.42, 0.4, 0.38]),
-                      [0.78, 0.72, 0.6], fog_end=260, half_extent=R)
+                      [0.78, 0.72, 0.6], fog_end=260, half_extent=R, placed=placed)
 
 
 def derbytrack1():

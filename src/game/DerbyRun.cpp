@@ -2,11 +2,17 @@
 
 #include "game/CarState.h"
 
+#include <vector>
+
 namespace dw {
 
 namespace {
 const CarState* StateOf(const Ref<GameObject>& car) { return car ? car->GetComponent<CarState>() : nullptr; }
 }  // namespace
+
+void DerbyRun::Withdraw(const GameObject& car) {
+  if (std::erase_if(bots, [&](const Ref<GameObject>& b) { return b == &car; }) > 0) --place;
+}
 
 void DerbyRun::EndIfQuiet(float now) {
   const CarState* player = StateOf(playerCar);

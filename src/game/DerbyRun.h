@@ -30,6 +30,9 @@ struct DerbyRun {
 
   // A bot is out of the derby: the player moves up one place.
   void BotWrecked() { --place; }
+  // A bot taken out before the derby began (an arena thinned to fewer cars): it no longer
+  // counts, neither as a bot nor for the place. A car that is not a bot of this run changes nothing.
+  void Withdraw(const GameObject& car);
   // One car hit another hard enough to count.
   void CarHit(float now) { lastHit = now; }
   // Called every fixed step: a single-player derby still undecided after kQuietLimit without a

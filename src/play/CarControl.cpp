@@ -136,25 +136,31 @@ void CarControl::Aim() {
 }
 
 namespace {
+// A car switched off (an arena thinned to fewer cars) is out of the derby like a dead one.
 bool IsCarAlive(const Ref<GameObject>& car) {
-  if (!car) return false;
+  if (!car || !car->activeInHierarchy()) return false;
   auto* cc = car->GetComponent<CarControl>();
   return cc && cc->isAlife;
 }
+bool IsSwitchedOff(const Ref<GameObject>& car) { return car && !car->activeInHierarchy(); }
 }  // namespace
 
 void CarControl::BotStep() {
   Random& rnd = world().random();
   if (!target.empty()) {
-    if (!isRear) Aim();
-    if (shared().RelativeWaypointPosition.Magnitude() < 5.0f) {
-      int count = static_cast<int>(target.size());
+    const int count = static_cast<int>(target.size());
+    auto redraw = [&] {
       currentWaypoint = rnd.Range(0, count);
       // At most eight redraws: a derby where every other car is dead still ends with an aim.
       for (int i = 0; i < 8; ++i)
         if (!IsCarAlive(target[static_cast<size_t>(currentWaypoint)])) currentWaypoint = rnd.Range(0, count);
       if (gameMode == 1) currentWaypoint = 0;
-    }
+    };
+    // Nothing stands where a switched-off car was: a bot aiming there picks again at once.
+    if (currentWaypoint >= 0 && currentWaypoint < count && IsSwitchedOff(target[static_cast<size_t>(currentWaypoint)]))
+      redraw();
+    if (!isRear) Aim();
+    if (shared().RelativeWaypointPosition.Magnitude() < 5.0f) redraw();
   }
   const float now = static_cast<float>(time().time);
   CarController* c = controller();

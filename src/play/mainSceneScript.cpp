@@ -85,7 +85,12 @@ void mainSceneScript::Start() {
       if (Camera* cam = views->GetComponent<Camera>()) cam->farClipPlane = far;
   }
 
-  if (run.isMultiplayer == 0) SpawnSinglePlayer();
+  if (run.isMultiplayer == 0) {
+    if (currentVhicle)
+      DrivePlacedCars();
+    else
+      SpawnSinglePlayer();
+  }
   LayOutHud();
 
   if (GameObject* car = run.playerCar.get())
@@ -104,7 +109,7 @@ DerbyRun& mainSceneScript::run() const { return world().service<DerbyRun>(); }
 void mainSceneScript::SpawnSinglePlayer() {
   auto& scenes = world().service<SceneManager>();
   DerbyRun& run = this->run();
-  std::vector<Ref<GameObject>>& bots = run.bots;
+  std::vector<Ref<GameObject>>& spawned = run.bots;
   const int spawns = static_cast<int>(playerResps.size());
   auto spawnPose = [&](int i, Vec3& p, Quat& r) {
     // A car index past the spawn points falls back to the first entry.
@@ -124,19 +129,8 @@ void mainSceneScript::SpawnSinglePlayer() {
   spawnPose(playerSpawn, p, r);
   const CarCatalogue& cars = world().service<CarCatalogue>();
   GameObject* car = cars.Has(currentVehicleIndex) ? scenes.Instantiate(cars.TemplateOf(currentVehicleIndex), p, r) : nullptr;
-  run.playerCar = car;
   if (!car) return;
-  if (camera)
-    if (auto* rig = camera->GetComponentInChildren<CarCameraRig>()) rig->SetPlayerCar(*car);
-  if (auto* cc = car->GetComponent<CarControl>()) {
-    cc->human = true;
-    cc->reportName = "player";
-  }
-  if (!carMarkerTemplate.empty()) {
-    GameObject* marker = scenes.Instantiate(carMarkerTemplate.name, car->transform().position(), car->transform().rotation());
-    if (marker) marker->transform().SetParent(&car->transform());
-    carMarker = marker;
-  }
+  TakeTheWheel(*car);
 
   if (!run.isDerby) return;  // a mission vehicle drives the city alone
   std::vector<std::string> pool;
@@ -156,30 +150,69 @@ void mainSceneScript::SpawnSinglePlayer() {
     const int n = rnd.Range(0, static_cast<int>(pool.size()));
     spawnPose(BotSpawnIndex(i, playerSpawn), p, r);
     GameObject* bot = pool.empty() ? nullptr : scenes.Instantiate(pool[static_cast<size_t>(n)], p, r);
-    bots.emplace_back(bot);
-    if (!bot) continue;
-    // "Player" marks only the player's car: missions, police and props look for that tag.
-    for (Collider* c : bot->GetComponentsInChildren<Collider>(true))
-      if (c->gameObject().CompareTag("Player")) c->gameObject().tag = "Untagged";
-    if (bot->CompareTag("Player")) bot->tag = "Untagged";
-    if (auto* cc = bot->GetComponent<CarControl>()) {
-      cc->human = false;
-      cc->reportName = "bot " + std::to_string(i + 1);
-      cc->carHealth = world().Find("bot" + std::to_string(i + 1) + "health");
-    }
-    if (auto* in = bot->GetComponent<GetMobileInput>()) in->human = false;
+    spawned.emplace_back(bot);
+    if (bot) EnlistBot(*bot, i);
   }
+  GiveTargets();
+}
 
-  const int gameMode = world().service<Prefs>().GetInt(keys::kGameMode);
-  for (size_t i = 0; i < bots.size(); ++i) {
-    auto* cc = bots[i] ? bots[i]->GetComponent<CarControl>() : nullptr;
-    if (!cc) continue;
-    cc->target.emplace_back(car);
-    for (size_t j = 0; j < bots.size(); ++j)
-      if (j != i) cc->target.push_back(bots[j]);
-    cc->target.emplace_back(car);
+void mainSceneScript::DrivePlacedCars() {
+  DerbyRun& run = this->run();
+  TakeTheWheel(*currentVhicle);
+  for (const Ref<GameObject>& bot : bots) {
+    // A placed car already switched off is not in this derby.
+    if (!bot || bot == currentVhicle || !bot->activeInHierarchy()) continue;
+    EnlistBot(*bot, static_cast<int>(run.bots.size()));
+    run.bots.push_back(bot);
   }
-  for (auto& b : bots) {
+  run.place = static_cast<int>(run.bots.size()) + 1;
+  GiveTargets();
+}
+
+void mainSceneScript::TakeTheWheel(GameObject& car) {
+  run().playerCar = &car;
+  if (camera)
+    if (auto* rig = camera->GetComponentInChildren<CarCameraRig>()) rig->SetPlayerCar(car);
+  if (auto* cc = car.GetComponent<CarControl>()) {
+    cc->human = true;
+    cc->reportName = "player";
+  }
+  if (auto* in = car.GetComponent<GetMobileInput>()) in->human = true;
+  if (!carMarkerTemplate.empty()) {
+    GameObject* marker = world().service<SceneManager>().Instantiate(carMarkerTemplate.name, car.transform().position(),
+                                                                     car.transform().rotation());
+    if (marker) marker->transform().SetParent(&car.transform());
+    carMarker = marker;
+  }
+}
+
+void mainSceneScript::EnlistBot(GameObject& bot, int i) {
+  // "Player" marks only the player's car: missions, police and props look for that tag.
+  for (Collider* c : bot.GetComponentsInChildren<Collider>(true))
+    if (c->gameObject().CompareTag("Player")) c->gameObject().tag = "Untagged";
+  if (bot.CompareTag("Player")) bot.tag = "Untagged";
+  if (auto* cc = bot.GetComponent<CarControl>()) {
+    cc->human = false;
+    cc->reportName = "bot " + std::to_string(i + 1);
+    cc->carHealth = world().Find("bot" + std::to_string(i + 1) + "health");
+  }
+  if (auto* in = bot.GetComponent<GetMobileInput>()) in->human = false;
+}
+
+void mainSceneScript::GiveTargets() {
+  const std::vector<Ref<GameObject>>& racing = run().bots;
+  const Ref<GameObject>& car = run().playerCar;
+  Random& rnd = world().random();
+  const int gameMode = world().service<Prefs>().GetInt(keys::kGameMode);
+  for (size_t i = 0; i < racing.size(); ++i) {
+    auto* cc = racing[i] ? racing[i]->GetComponent<CarControl>() : nullptr;
+    if (!cc) continue;
+    cc->target.push_back(car);
+    for (size_t j = 0; j < racing.size(); ++j)
+      if (j != i) cc->target.push_back(racing[j]);
+    cc->target.push_back(car);
+  }
+  for (auto& b : racing) {
     auto* cc = b ? b->GetComponent<CarControl>() : nullptr;
     if (!cc) continue;
     cc->currentWaypoint = rnd.Range(0, static_cast<int>(cc->target.size()));

@@ -59,6 +59,11 @@ class mainSceneScript : public Behaviour {
   static float HudUnit(int screenWidth, int screenHeight);
   static constexpr float kHudMargin = 8, kMinimapSide = 96, kCornerButton = 36;  // HUD units
   static constexpr float kMoneyWidth = 96, kMoneyHeight = 28, kMoneyFont = 18;   // HUD units
+  // An arena whose cars stand in the scene names them here: the player's car and the bots,
+  // among its placed cars. A single-player run then spawns nothing and drives these (the
+  // player's car of the garage's choice is not used); botsCount gives way to the bots named.
+  Ref<GameObject> currentVhicle;
+  std::vector<Ref<GameObject>> bots;
 
   void Start() override;
   void Update() override;
@@ -107,11 +112,20 @@ class mainSceneScript : public Behaviour {
         .field("pauseButton", &mainSceneScript::pauseButton)
         .field("cameraButton", &mainSceneScript::cameraButton)
         .field("moneyPanel", &mainSceneScript::moneyPanel)
+        .field("currentVhicle", &mainSceneScript::currentVhicle)
+        .field("bots", &mainSceneScript::bots)
         .op("ButtonPauseClick", &mainSceneScript::ButtonPauseClick);
   }
 
  private:
   void SpawnSinglePlayer();
+  void DrivePlacedCars();
+  // What the player's car gets, spawned or placed: the camera, the marker, the wheel.
+  void TakeTheWheel(GameObject& car);
+  // What bot i (0-based) gets, spawned or placed: its billboard, its name, no "Player" tag.
+  void EnlistBot(GameObject& bot, int i);
+  // Every bot's targets (the player, the other bots, the player again) and its first aim.
+  void GiveTargets();
   void LayOutHud();
   void LayOutHudCorner(int W, int H);
   void GoToGarage(bool async);

@@ -28,8 +28,8 @@ void Hide(const Ref<ScreenTexture>& picture) {
 DerbyRun* playerPlaceScript::run() const { return world().findService<DerbyRun>(); }
 
 GameObject* playerPlaceScript::playerCar() const {
-  if (followSceneScript) {
-    DerbyRun* r = run();
+  if (cars.empty()) {
+    DerbyRun* r = followSceneScript ? run() : nullptr;
     return r ? r->playerCar.get() : nullptr;
   }
   if (humanCar < 0 || humanCar >= static_cast<int>(cars.size())) return nullptr;
@@ -48,12 +48,15 @@ bool playerPlaceScript::ShowsTheResult() const {
 void playerPlaceScript::Start() {
   // The pictures belong to the end of the run, whatever the scene left them as.
   for (auto* p : {&playerLoose, &playerWin, &secondPlace, &thirdPlace}) Hide(*p);
-  if (followSceneScript) return;
+  if (cars.empty()) return;
   for (size_t i = 0; i < cars.size(); ++i)
     if (CarControl* cc = ControlOf(cars[i]); cc && cc->human) humanCar = static_cast<int>(i);
-  // Three of the five cars play, the player's among them.
+  // Three of the five cars play, the player's among them. A car switched off here leaves the
+  // scene script's run too, so the place counts only the bots that play.
   auto off = [&](size_t i) {
-    if (i < cars.size() && cars[i]) cars[i]->SetActive(false);
+    if (i >= cars.size() || !cars[i]) return;
+    cars[i]->SetActive(false);
+    if (DerbyRun* r = run()) r->Withdraw(*cars[i]);
   };
   if (humanCar == 0 || humanCar == 3 || humanCar == 4) {
     off(2);

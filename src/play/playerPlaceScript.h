@@ -3,12 +3,13 @@
 // one of four full-screen pictures (lost, third, second, first), pays the place's prize into
 // the stored money once, and on a touch returns to the garage.
 //
-// Two ways to know the place:
-// - an arena whose five cars are placed in the scene (`cars`): it thins them to three around
-//   the player's car at start, and the place is the scene's own value `place`;
-// - an arena whose cars the scene setup spawns (`followSceneScript`): the place is the derby
-//   run's counter, which every bot's death lowers, so the player dying with n bots still
-//   alive is place n + 1 and the last bot's death is first place, alive or not.
+// - An arena whose five cars are placed in the scene lists them (`cars`): the screen thins
+//   them to three around the player's car (the last one marked human) at start.
+// - The place is the scene's own value `place`, or with `followSceneScript` the derby run's
+//   counter, which every bot's death lowers: the player dying with n bots still alive is place
+//   n + 1 and the last bot's death is first place, alive or not. An arena whose cars the scene
+//   setup spawns follows the run and lists no cars; "derbytrack" places its cars and follows
+//   the run (the scene script drives the placed cars, and the two cars thinned out leave it).
 #include <set>
 #include <vector>
 

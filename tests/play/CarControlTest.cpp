@@ -176,6 +176,27 @@ TEST(CarControl, ReachedAimRedrawsAtMostEightTimesThenDrivesAtADeadCar) {
   EXPECT_LT(bot.currentWaypoint, 4);
 }
 
+// An arena thinned to three cars switches two off: a bot aiming at one of them (its first aim
+// is drawn before the thinning) picks a car that plays at once, far away as that car may be,
+// and a redraw never settles on a switched-off car while a playing one is in the list.
+TEST(CarControl, ABotAimingAtASwitchedOffCarPicksOneThatPlaysAtOnce) {
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    Derby d;
+    CarControl& bot = d.Car("bot", {});
+    CarControl& off1 = d.Car("off1", {0, 0, 40});
+    CarControl& player = d.Car("player", {0, 0, -60}, true);
+    CarControl& off2 = d.Car("off2", {40, 0, 0});
+    off1.gameObject().SetActive(false);
+    off2.gameObject().SetActive(false);
+    bot.target = {&off1.gameObject(), &player.gameObject(), &off2.gameObject()};
+    bot.currentWaypoint = start;
+    d.Frame();
+    EXPECT_EQ(bot.currentWaypoint, 1);
+    EXPECT_LT(d.world.service<CarControl::Shared>().RelativeWaypointPosition.z, 0) << "aims at the player behind";
+  }
+}
+
 TEST(CarControl, GameModeOneSendsEveryReachedAimBackToThePlayer) {
   Derby d;
   d.world.service<Prefs>().SetInt(keys::kGameMode, 1);

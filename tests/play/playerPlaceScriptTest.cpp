@@ -11,6 +11,8 @@
 #include "platform/ui/ScreenElements.h"
 #include "game/DerbyRun.h"
 #include "play/CarControl.h"
+#include "play/GetMobileInput.h"
+#include "platform/vehicles/CarCameraRig.h"
 #include "game/PrefKeys.h"
 #include "play/mainSceneScript.h"
 #include "play/playerPlaceScript.h"
@@ -314,6 +316,78 @@ TEST(playerPlaceScript, TheSceneScriptsEndMessageGivesWayToTheResultScreen) {
     if (withScreen) {
       EXPECT_TRUE(a.Find("screen").GetComponent<playerPlaceScript>()->isGameOver);
     }
+  }
+}
+
+// "derbytrack" as shipped: its five cars stand in the scene file, the scene script drives them
+// (the first is the player's), the result screen keeps three of them, and the place counts the
+// two bots that play, so each way the derby can end shows its picture and pays its prize once.
+TEST(playerPlaceScript, DerbytrackPlaysThreeOfItsFivePlacedCarsAndPlacesThePlayerByTheBotsLeft) {
+  struct Case {
+    const char* what;
+    std::vector<int> wrecked;  // of the two bots that play, in order of their death; -1: the player
+    const char* picture;
+    int prize;
+  };
+  const Case cases[] = {
+      {"the player dies first", {-1}, "resultThird", playerPlaceScript::kThirdPrize},
+      {"one bot, then the player", {0, -1}, "resultSecond", playerPlaceScript::kSecondPrize},
+      {"both bots, the player alive", {1, 0}, "resultFirst", playerPlaceScript::kFirstPrize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestWorld t;
+    t.world.random().Seed(3);
+    Prefs& prefs = t.world.service<Prefs>();
+    prefs.SetInt(keys::kPlayerMoney, 20);
+    t.scenes.LoadSceneNow("derbytrack");
+    t.Frame();
+    auto& script = *t.Find("mainSceneObject").GetComponent<mainSceneScript>();
+    auto& result = *t.Find("result").GetComponent<playerPlaceScript>();
+    ASSERT_EQ(result.cars.size(), 5u);
+    std::vector<int> on;
+    for (int i = 0; i < 5; ++i)
+      if (result.cars[i]->activeInHierarchy()) on.push_back(i);
+    EXPECT_EQ(on, (std::vector<int>{0, 3, 4}));
+    EXPECT_EQ(result.humanCar, 0);
+    const DerbyRun& run = script.run();
+    ASSERT_EQ(run.playerCar, result.cars[0]) << "the scene script drives the placed car, it spawns none";
+    ASSERT_EQ(run.bots.size(), 2u);
+    EXPECT_EQ(run.bots[0], result.cars[3]);
+    EXPECT_EQ(run.bots[1], result.cars[4]);
+    EXPECT_EQ(run.place, 3);
+    EXPECT_EQ(t.Find("Camera").GetComponent<CarCameraRig>()->playerCar, &run.playerCar->transform());
+    EXPECT_EQ(run.playerCar->GetComponent<GetMobileInput>()->throttleButton, script.buttonUp);
+    for (const Ref<GameObject>& bot : run.bots) {
+      auto* cc = bot->GetComponent<CarControl>();
+      EXPECT_FALSE(cc->human);
+      EXPECT_FALSE(bot->GetComponent<GetMobileInput>()->human);
+      EXPECT_EQ(cc->target.front(), run.playerCar);
+      EXPECT_EQ(cc->target.back(), run.playerCar);
+    }
+    t.Simulate(2.0f);
+    for (const Ref<GameObject>& bot : run.bots) {
+      auto* cc = bot->GetComponent<CarControl>();
+      EXPECT_TRUE(cc->target[static_cast<size_t>(cc->currentWaypoint)]->activeInHierarchy())
+          << "a bot aims at a car that plays";
+    }
+    ASSERT_FALSE(result.isGameOver);
+
+    for (int who : c.wrecked) {
+      const Ref<GameObject>& car = who < 0 ? run.playerCar : run.bots[static_cast<size_t>(who)];
+      car->GetComponent<CarControl>()->hitPoints = -5;
+      t.Frame();
+      t.Frame();
+    }
+    ASSERT_TRUE(result.isGameOver);
+    EXPECT_TRUE(t.Find(c.picture).activeInHierarchy());
+    for (const char* other : {"resultLose", "resultThird", "resultSecond", "resultFirst"})
+      if (std::string(other) != c.picture) {
+        EXPECT_FALSE(t.Find(other).activeSelf()) << other;
+      }
+    EXPECT_EQ(prefs.GetInt(keys::kPlayerMoney), 20 + c.prize);
+    t.Simulate(1.0f);
+    EXPECT_EQ(prefs.GetInt(keys::kPlayerMoney), 20 + c.prize) << "paid once";
   }
 }
 
