@@ -1,7 +1,9 @@
 #pragma once
 // The small fixture every component test starts from: a world with its data folder, an
 // in-memory store, and a way to load a scene from a JSON string and run it.
+#include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,5 +39,17 @@ struct TestWorld {
     return *g;
   }
 };
+
+// Frames of every world until pred holds, for games that talk over the network: the wall-clock
+// bound is a safety net against a hang, never a measurement.
+template <class Pred>
+bool FramesUntil(std::initializer_list<TestWorld*> worlds, Pred pred, double seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    for (TestWorld* w : worlds) w->Frame();
+  }
+  return true;
+}
 
 }  // namespace dw::test

@@ -95,6 +95,9 @@ CARS = {
 
 # Every car starts the derby with full hit points (CarState::kFullHitPoints).
 FULL_HIT_POINTS = 1000
+# The owner's name over a networked copy: white on a dark strip, readable against sky or sand.
+NAME_TAG_STYLE = {"normal": {"color": [0, 0, 0, 0.45], "textColor": [1, 1, 1]}, "fontSize": 14,
+                  "alignment": "MiddleCenter"}
 
 
 def catalogue():
@@ -302,6 +305,10 @@ def car(index, name, c):
         {"type": "CarDamageCharp", "deformRadius": 1.0 if L < 6 else 1.3, "DeformMeshes": deform_meshes,
          "DeformNodes": ["./" + n["name"] for n in nodes]},
         {"type": "CarNetSync"},
+        # The room's view of the car and what travels in it; neither does anything unless a
+        # networked spawn gave the view an id.
+        {"type": "NetView"},
+        {"type": "Kest_QuarnNetwork", "nameTagStyle": NAME_TAG_STYLE},
     ]
     if kind == "ambulance":
         comps[2]["siren"] = "./siren"

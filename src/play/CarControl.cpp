@@ -231,4 +231,10 @@ void CarControl::Revive() {
   if (auto* c = controller()) c->repairNow = true;
 }
 
+void CarControl::DropPlayerTag(GameObject& car) {
+  for (Collider* c : car.GetComponentsInChildren<Collider>(true))
+    if (c->gameObject().CompareTag("Player")) c->gameObject().tag = "Untagged";
+  if (car.CompareTag("Player")) car.tag = "Untagged";
+}
+
 }  // namespace dw

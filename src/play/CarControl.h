@@ -70,6 +70,9 @@ class CarControl : public CarState {
   std::string Describe() const;
   // Back to life after its owner respawned it: alive, fire and smoke out, dents repaired.
   void Revive();
+  // "Player" marks only the player's own car (missions, police and props look for the tag):
+  // a bot or another player's copy made from the same template loses it.
+  static void DropPlayerTag(GameObject& car);
 
   static void Reflect(auto& t) {
     t.field("carIndex", &CarControl::carIndex)

@@ -1,5 +1,6 @@
 #include "play/Kest_QuarnNetwork.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/PrefKeys.h"
@@ -35,10 +36,20 @@ bool InsideWorld(Vec3 p) {
 
 void Kest_QuarnNetwork::Awake() {
   Prefs& prefs = world().service<Prefs>();
+  if (GameObject* cam = world().Find("Camera")) mainCamera = cam->GetComponent<Camera>();
+  NetView* v = view();
+  if (!v || v->viewId == 0) {
+    // A car no networked spawn made (the garage's turntable, traffic, a single-player run)
+    // plays no part in a room even while the store says multiplayer; it only reads the keys,
+    // so the garage's first start writes no more than its own.
+    isMultiplayer = prefs.GetInt(keys::kIsMultiplayer);
+    playerName = prefs.GetString(keys::kPlayerName);
+    return;
+  }
   if (!prefs.HasKey(keys::kIsMultiplayer)) prefs.SetInt(keys::kIsMultiplayer, 0);
   isMultiplayer = prefs.GetInt(keys::kIsMultiplayer);
   playerName = NameFromStore(prefs);
-  if (GameObject* cam = world().Find("Camera")) mainCamera = cam->GetComponent<Camera>();
+  networked_ = isMultiplayer == 1;
   if (!networked()) return;
 
   // The rig sits on a child of the car; switching the car's own object off would take the
@@ -46,21 +57,24 @@ void Kest_QuarnNetwork::Awake() {
   kestCamera = GetComponentInChildren<CarCameraRig>(true);
   carController = GetComponent<CarController>();
   rigid = GetComponent<Rigidbody>();
-  NetView* v = view();
-  owner_ = !v || v->isMine;
+  owner_ = v->isMine;
   if (!owner_) {
     ShowRig(false);
     if (carController) {
       carController->canControl = false;
       carController->externalController = true;
     }
-    if (auto* control = GetComponent<CarControl>()) control->hitPointsFromOwner = true;
+    if (auto* control = GetComponent<CarControl>()) {
+      control->hitPointsFromOwner = true;
+      control->reportName = "remote player in slot " + std::to_string(v->ownerSlot);
+    }
+    CarControl::DropPlayerTag(gameObject());
   } else {
     playerName = NameFromStore(prefs);
     ShowRig(true);
     if (carController) carController->canControl = true;
   }
-  if (v) gameObject().name += std::to_string(v->viewId);
+  gameObject().name += std::to_string(v->viewId);
 }
 
 void Kest_QuarnNetwork::ShowRig(bool on) {
@@ -104,8 +118,10 @@ void Kest_QuarnNetwork::Write(NetStream& s) {
   // A paused game stands still for everyone else too.
   s.SendNext(rigid && time().timeScale > 0 ? rigid->velocity() : Vec3{});
   s.SendNext(std::string_view(playerName));
+  // A hit can take a car far below zero before its next step marks it dead at −1; dead is −1
+  // on the wire, so no copy refuses the message that tells it its car died.
   const auto* control = GetComponent<CarControl>();
-  s.SendNext(control ? control->hitPoints : 0.0f);
+  s.SendNext(control ? std::clamp(control->hitPoints, kMinHitPoints, kMaxHitPoints) : 0.0f);
 }
 
 void Kest_QuarnNetwork::Read(NetStream& s) {
@@ -154,6 +170,9 @@ void Kest_QuarnNetwork::Read(NetStream& s) {
   correctPlayerPos = pos;
   correctPlayerRot = rot;
   currentVelocity = vel;
+  if (name != playerName || !got_)
+    if (auto* control = GetComponent<CarControl>())
+      control->reportName = name + " in slot " + std::to_string(view() ? view()->ownerSlot : -1);
   playerName = std::move(name);
   if (hp < 0) deadReceived_ = true;
   hitPoints = hp;

@@ -56,6 +56,8 @@ class Kest_QuarnNetwork : public Behaviour, public NetObserved {
   static constexpr int kMaxGear = 32;
 
   bool owner() const { return owner_; }
+  // A copy of another player's car, in a networked run.
+  bool isCopy() const { return networked_ && !owner_; }
   bool gotMessage() const { return got_; }
   int rejectedMessages() const { return rejected_; }
 
@@ -76,9 +78,10 @@ class Kest_QuarnNetwork : public Behaviour, public NetObserved {
   void Follow(float step);
   void TakeHitPoints();
   void ShowRig(bool on);
-  bool networked() const { return isMultiplayer == 1; }
+  bool networked() const { return networked_; }
   NetView* view() const { return GetComponent<NetView>(); }
 
+  bool networked_ = false;  // a networked scene, and this car's view has an id
   bool owner_ = true;
   bool got_ = false;
   int rejected_ = 0;

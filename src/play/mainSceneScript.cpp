@@ -14,7 +14,9 @@
 #include "platform/gui/AutoResize.h"
 #include "platform/gui/Gui.h"
 #include "platform/input/Input.h"
-#include "platform/physics/Collider.h"
+#include "platform/net/NetView.h"
+#include "platform/net/RoomClient.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
 #include "platform/scenes/SceneManager.h"
@@ -25,6 +27,7 @@
 #include "play/CarCameras.h"
 #include "play/CarControl.h"
 #include "play/GetMobileInput.h"
+#include "play/Kest_QuarnNetwork.h"
 #include "game/PrefKeys.h"
 #include "play/playerPlaceScript.h"
 
@@ -90,6 +93,8 @@ void mainSceneScript::Start() {
       DrivePlacedCars();
     else
       SpawnSinglePlayer();
+  } else if (run.isMultiplayer == 1) {
+    SpawnNetworked();
   }
   LayOutHud();
 
@@ -106,6 +111,42 @@ void mainSceneScript::Start() {
 
 DerbyRun& mainSceneScript::run() const { return world().service<DerbyRun>(); }
 
+bool mainSceneScript::SpawnPose(int i, Vec3& position, Quat& rotation) const {
+  if (i < 0 || i >= static_cast<int>(playerResps.size()) || !playerResps[static_cast<size_t>(i)]) return false;
+  const Transform& t = playerResps[static_cast<size_t>(i)]->transform();
+  position = t.position();
+  rotation = t.rotation();
+  return true;
+}
+
+int mainSceneScript::networkSpawnIndex() const {
+  // The slot, not the room's player count: once an earlier joiner has left, a count would give
+  // the next one a spawn point a car is standing on. Slots are unique in the room.
+  const auto* net = world().findService<RoomClient>();
+  return net && net->inRoom() ? net->room().slot : 0;
+}
+
+void mainSceneScript::SpawnNetworked() {
+  Vec3 p;
+  Quat r = Quat::Identity();
+  const int k = networkSpawnIndex();
+  if (!SpawnPose(k, p, r)) {
+    Log::Warning("mainSceneScript: no spawn point " + std::to_string(k) + " for this player's slot");
+    return;
+  }
+  const CarCatalogue& cars = world().service<CarCatalogue>();
+  if (!cars.Has(currentVehicleIndex)) return;
+  GameObject* car = world().service<RoomClient>().InstantiateNetworked(cars.TemplateOf(currentVehicleIndex), p, r);
+  run().playerCar = car;
+  if (!car) return;
+  if (auto* cc = car->GetComponent<CarControl>()) {
+    cc->human = true;
+    cc->reportName = "player";
+  }
+  if (camera)
+    if (auto* rig = camera->GetComponentInChildren<CarCameraRig>()) rig->SetPlayerCar(*car);
+}
+
 void mainSceneScript::SpawnSinglePlayer() {
   auto& scenes = world().service<SceneManager>();
   DerbyRun& run = this->run();
@@ -114,14 +155,10 @@ void mainSceneScript::SpawnSinglePlayer() {
   auto spawnPose = [&](int i, Vec3& p, Quat& r) {
     // A car index past the spawn points falls back to the first entry.
     if (i < 0 || i >= spawns) i = 0;
-    if (spawns == 0 || !playerResps[static_cast<size_t>(i)]) {
+    if (!SpawnPose(i, p, r)) {
       p = {};
       r = Quat::Identity();
-      return;
     }
-    const Transform& t = playerResps[static_cast<size_t>(i)]->transform();
-    p = t.position();
-    r = t.rotation();
   };
   Vec3 p;
   Quat r;
@@ -178,6 +215,8 @@ void mainSceneScript::TakeTheWheel(GameObject& car) {
     cc->reportName = "player";
   }
   if (auto* in = car.GetComponent<GetMobileInput>()) in->human = true;
+  // A single-player car is nobody's networked object.
+  if (auto* view = car.GetComponent<NetView>()) view->SetEnabled(false);
   if (!carMarkerTemplate.empty()) {
     GameObject* marker = world().service<SceneManager>().Instantiate(carMarkerTemplate.name, car.transform().position(),
                                                                      car.transform().rotation());
@@ -187,10 +226,7 @@ void mainSceneScript::TakeTheWheel(GameObject& car) {
 }
 
 void mainSceneScript::EnlistBot(GameObject& bot, int i) {
-  // "Player" marks only the player's car: missions, police and props look for that tag.
-  for (Collider* c : bot.GetComponentsInChildren<Collider>(true))
-    if (c->gameObject().CompareTag("Player")) c->gameObject().tag = "Untagged";
-  if (bot.CompareTag("Player")) bot.tag = "Untagged";
+  CarControl::DropPlayerTag(bot);
   if (auto* cc = bot.GetComponent<CarControl>()) {
     cc->human = false;
     cc->reportName = "bot " + std::to_string(i + 1);
@@ -335,6 +371,9 @@ void mainSceneScript::OnDestroy() {
     };
     add(run.playerCar);
     for (auto& b : run.bots) add(b);
+    // The other players' cars, as their owners last said.
+    for (Kest_QuarnNetwork* k : world().FindObjectsOfType<Kest_QuarnNetwork>())
+      if (k->isCopy()) add(Ref<GameObject>(&k->gameObject()));
     if (line.back() == ',') line.pop_back();
     Log::Info(line);
   }
@@ -393,11 +432,54 @@ void mainSceneScript::OnGUI() {
       clock.timeScale = 1;
       isPaused = false;
       ads.ShowInterstitial();
-      GoToGarage(false);
+      LeaveTheRoom();
     }
   }
   if (!isGameOver && !playerAlive() && run().isMultiplayer == 0 && !ResultScreenShown(world())) {
     if (gui.Button({120, 80, 240, 160}, youLoseText.Get(language), overMessageStyle)) GoToGarage(true);
+  }
+  if (!playerAlive() && run().isMultiplayer == 1) {
+    // A networked run never ends by itself: the dead player drives again or leaves.
+    gui.Box({120, 80, 240, 140}, "", winLosePause);
+    gui.Label({170, 100, 140, 50}, pauseText.Get(language), winLosePause);
+    if (gui.Button({140, 180, 80, 30}, restartText.Get(language), buttons)) {
+      ads.ShowInterstitial();
+      Respawn();
+    }
+    if (gui.Button({260, 180, 80, 30}, garageText.Get(language), buttons)) {
+      ads.ShowInterstitial();
+      LeaveTheRoom();
+    }
+    if (GameObject* car = run().playerCar.get())
+      if (auto* c = car->GetComponent<CarController>()) c->repairNow = true;
+  }
+}
+
+void mainSceneScript::LeaveTheRoom() {
+  if (auto* net = world().findService<RoomClient>()) net->Disconnect();
+  GoToGarage(false);
+}
+
+void mainSceneScript::Respawn() {
+  GameObject* car = run().playerCar.get();
+  if (!car) return;
+  auto* cc = car->GetComponent<CarControl>();
+  if (cc) cc->hitPoints = CarState::kFullHitPoints;
+  if (auto* c = car->GetComponent<CarController>()) c->repairNow = true;
+  Vec3 p;
+  Quat r;
+  if (SpawnPose(networkSpawnIndex(), p, r)) {
+    car->transform().SetPositionAndRotation(p, r);
+    if (auto* body = car->GetComponent<Rigidbody>()) {
+      body->SetVelocity({});
+      body->SetAngularVelocity({});
+    }
+  }
+  // Back in the derby: alive, the fire and smoke out and the controls on. The copies elsewhere
+  // revive when they read the restored hit points.
+  if (cc) {
+    cc->Revive();
+    if (auto* c = car->GetComponent<CarController>()) c->canControl = true;
   }
 }
 

@@ -126,6 +126,13 @@ class mainSceneScript : public Behaviour {
   void EnlistBot(GameObject& bot, int i);
   // Every bot's targets (the player, the other bots, the player again) and its first aim.
   void GiveTargets();
+  void SpawnNetworked();
+  // The pose of spawn point i; false when there is no such point.
+  bool SpawnPose(int i, Vec3& position, Quat& rotation) const;
+  // The spawn point of this player in a networked run.
+  int networkSpawnIndex() const;
+  void Respawn();
+  void LeaveTheRoom();
   void LayOutHud();
   void LayOutHudCorner(int W, int H);
   void GoToGarage(bool async);

@@ -11,6 +11,7 @@
 #include "platform/core/Application.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
 #include "platform/vehicles/CarCameraRig.h"
@@ -69,9 +70,10 @@ struct NetScene : TestWorld {
     Kest_QuarnNetwork* net;
     NetView* view;
   };
-  Car Make(uint32_t viewId, bool mine, Vec3 pos = {}) {
+  Car Make(uint32_t viewId, bool mine, Vec3 pos = {}, bool withBody = false) {
     GameObject& g = world.CreateObject("carJeep");
     g.transform().SetPosition(pos);
+    if (withBody) g.AddComponent<Rigidbody>().SetUseGravity(false);
     world.CreateObject("rig", &g.transform()).AddComponent<CarCameraRig>();
     auto& v = g.AddComponent<NetView>();
     v.Assign(viewId, mine ? 0 : 1, mine);
@@ -212,6 +214,25 @@ TEST(Kest_QuarnNetwork, ACopyDiesWithItsOwnerAndRevivesWhenTheOwnerRespawns) {
   EXPECT_TRUE(copy.control->isAlife);
   EXPECT_FALSE(fire.activeSelf());
   EXPECT_FLOAT_EQ(copy.control->hitPoints, 1000);
+}
+
+TEST(Kest_QuarnNetwork, APausedOwnerSendsNoVelocityAndAWreckSendsMinusOne) {
+  NetScene s;
+  auto owner = s.Make(1001, true, {}, true);
+  auto copy = s.Make(2001, false);
+  owner.object->GetComponent<Rigidbody>()->SetVelocity({12, 0, 0});
+  copy.view->Read(owner.view->Write());
+  EXPECT_FLOAT_EQ(copy.net->currentVelocity.x, 12);
+  s.world.time().timeScale = 0;
+  copy.view->Read(owner.view->Write());
+  EXPECT_FLOAT_EQ(copy.net->currentVelocity.x, 0) << "a paused game stands still for everyone";
+  s.world.time().timeScale = 1;
+
+  // A hard hit takes the owner far below zero before its next step marks it dead at -1.
+  owner.control->hitPoints = -370;
+  copy.view->Read(owner.view->Write());
+  EXPECT_EQ(copy.net->rejectedMessages(), 0) << "the message that says the car died is not refused";
+  EXPECT_FLOAT_EQ(copy.net->hitPoints, -1);
 }
 
 TEST(Kest_QuarnNetwork, NameTagSitsAboveTheCarAndNotBehindTheCamera) {

@@ -28,7 +28,8 @@ const char* ClientStateName(ClientState s) {
 RoomClient::RoomClient(World& world)
     : world_(world),
       clock_([] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }),
-      conn_(std::make_unique<wire::Connection>()) {
+      conn_(std::make_unique<wire::Connection>()),
+      views_(world) {
   settings = world.service<Settings>().Section<NetSettings>("net");
 }
 
@@ -88,6 +89,7 @@ void RoomClient::Disconnect() {
   state_ = ClientState::Disconnected;
   rooms_.clear();
   room_ = {};
+  views_.Clear();
   if (wasInRoom) Tell([](RoomCallbacks& c) { c.OnLeftRoom(); });
 }
 
@@ -100,13 +102,41 @@ void RoomClient::Lost() {
   backoff_ = backoff_ <= 0 ? settings.retryMinSeconds : std::min<double>(backoff_ * 2, settings.retryMaxSeconds);
   retryAt_ = clock_() + backoff_;
   state_ = ClientState::WaitingToRetry;
+  views_.Clear();
   if (wasInRoom) Tell([](RoomCallbacks& c) { c.OnLeftRoom(); });
 }
 
 void RoomClient::PollInput() {
   if (!conn_->open()) return;
   conn_->Poll(0, [this](const wire::ConnectionEvent& e) { OnEvent(e); });
+  if (inRoom()) {
+    views_.PlayQueued(room_.slot, spawnTemplates);
+    ExchangeStreams();
+  }
   conn_->Flush();
+}
+
+void RoomClient::ExchangeStreams() {
+  // On the unscaled clock: a paused player's car still tells the others where it stands.
+  const double now = world_.time().unscaledTime;
+  if (now < nextStream_) return;
+  const double period = 1.0 / std::max(1.0f, settings.streamRate);
+  // A late frame sends once, not a burst: the next message is a period from the last one due.
+  nextStream_ = std::max(nextStream_ + period, now);
+  views_.ForEachOwned([&](NetView& v) { SendStream(v.viewId, v.Write()); },
+                      [&](uint32_t gone) { DestroyView(gone); });
+}
+
+GameObject* RoomClient::InstantiateNetworked(const std::string& templateName, Vec3 position, Quat rotation) {
+  if (!inRoom()) {
+    Log::Warning("room service: \"" + templateName + "\" not spawned: not in a room");
+    return nullptr;
+  }
+  const uint32_t id = AllocateViewId();
+  GameObject* g = views_.MakeOwn(id, room_.slot, templateName, position, rotation);
+  if (!g) return nullptr;
+  Instantiate(id, templateName, {position.x, position.y, position.z}, {rotation.x, rotation.y, rotation.z, rotation.w});
+  return g;
 }
 
 void RoomClient::OnEvent(const wire::ConnectionEvent& e) {
@@ -152,6 +182,7 @@ void RoomClient::OnMessage(const wire::Message& m) {
   } else if (auto* j = std::get_if<Joined>(&m)) {
     room_ = {j->room, j->slot, j->masterSlot, j->slots, j->scene};
     state_ = ClientState::InRoom;
+    views_.Clear();
     nextView_ = 0;
     followed_.clear();
     if (automaticallySyncScene && room_.slot != room_.masterSlot) Follow(room_.scene);
@@ -175,13 +206,16 @@ void RoomClient::OnMessage(const wire::Message& m) {
   } else if (auto* sp = std::get_if<Spawned>(&m)) {
     if (!inRoom()) return;
     const Spawned spawn = *sp;
+    views_.Spawned(spawn, room_.slot, spawnTemplates);
     Tell([&](RoomCallbacks& c) { c.OnRemoteSpawn(spawn); });
   } else if (auto* d = std::get_if<Despawned>(&m)) {
     if (!inRoom()) return;
     const uint32_t id = d->viewId;
+    views_.Despawned(id);
     Tell([&](RoomCallbacks& c) { c.OnRemoteDespawn(id); });
   } else if (auto* st = std::get_if<Stream>(&m)) {
     if (!inRoom()) return;
+    views_.Stream(st->viewId, st->data);
     Tell([&](RoomCallbacks& c) { c.OnStream(st->viewId, st->data); });
   }
 }
@@ -206,6 +240,7 @@ void RoomClient::LeaveRoom() {
   conn_->Send(wire::LeaveRoom{});
   state_ = ClientState::InLobby;
   room_ = {};
+  views_.Clear();
   Tell([](RoomCallbacks& c) { c.OnLeftRoom(); });
 }
 

@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "platform/core/WorldSystem.h"
+#include "platform/core/Math.h"
 #include "platform/net/NetSettings.h"
+#include "platform/net/NetViews.h"
 #include "platform/net/wire/Messages.h"
 
 namespace dw {
 
 class World;
+class GameObject;
 namespace wire {
 class Connection;
 struct ConnectionEvent;
@@ -107,7 +110,14 @@ class RoomClient : public WorldSystem {
   // synchronisation on goes to the room's scene instead (or waits for the master to set one).
   void LoadLevel(const std::string& scene);
 
-  // Networked objects. Ids come from this player's block; the server confirms a spawn by
+  // This player's networked object: the template made here, its view owned by this device and
+  // given its id before the object wakes, and announced to the room, where every other device
+  // makes a copy. Null, making nothing, outside a room.
+  GameObject* InstantiateNetworked(const std::string& templateName, Vec3 position, Quat rotation);
+  // The room's networked objects as this device holds them (routing, queueing, what was dropped).
+  const NetViews& views() const { return views_; }
+
+  // The messages underneath. Ids come from this player's block; the server confirms a spawn by
   // sending it back (OnRemoteSpawn with this player's slot as the owner).
   uint32_t AllocateViewId();
   void Instantiate(uint32_t viewId, const std::string& templateName, wire::Vec3f position, wire::Quatf rotation);
@@ -122,6 +132,7 @@ class RoomClient : public WorldSystem {
   void OnMessage(const wire::Message& m);
   void Lost();
   void Follow(const std::string& scene);
+  void ExchangeStreams();
   template <class F>
   void Tell(F f);
 
@@ -135,6 +146,8 @@ class RoomClient : public WorldSystem {
   JoinedRoom room_;
   std::string followed_;  // the room scene this client last set off loading
   uint32_t nextView_ = 0;
+  NetViews views_;
+  double nextStream_ = 0;  // s, unscaled: when the owned views write their next messages
   int attempts_ = 0;
   double retryAt_ = 0;
   double backoff_ = 0;

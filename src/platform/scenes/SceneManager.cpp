@@ -154,7 +154,7 @@ void SceneManager::EndFrame() {
 }
 
 GameObject& SceneManager::InstantiateOrThrow(const std::string& templateName, Vec3 position, Quat rotation,
-                                             Transform* parent) {
+                                             Transform* parent, const BeforeAwake& beforeAwake) {
   const Json& doc = files_.TemplateJson(templateName);
   auto roots = SceneLoader::Build(world_, doc, files_.DisplayName(files_.TemplatePath(templateName)), parent);
   if (roots.size() != 1) {
@@ -164,13 +164,15 @@ GameObject& SceneManager::InstantiateOrThrow(const std::string& templateName, Ve
   }
   GameObject& g = *roots[0];
   g.transform().SetPositionAndRotation(position, rotation);
+  if (beforeAwake) beforeAwake(g);
   world_.Spawn(g);
   return g;
 }
 
-GameObject* SceneManager::Instantiate(const std::string& templateName, Vec3 position, Quat rotation, Transform* parent) {
+GameObject* SceneManager::Instantiate(const std::string& templateName, Vec3 position, Quat rotation, Transform* parent,
+                                     const BeforeAwake& beforeAwake) {
   try {
-    return &InstantiateOrThrow(templateName, position, rotation, parent);
+    return &InstantiateOrThrow(templateName, position, rotation, parent, beforeAwake);
   } catch (const DataError& e) {
     Log::Error(e.what());
     return nullptr;

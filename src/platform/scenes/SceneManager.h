@@ -3,6 +3,7 @@
 // loading asynchronously with progress, the active scene, and templates made into objects.
 // A scene that fails to load leaves the current one running and logs one line saying why.
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -52,13 +53,22 @@ class SceneManager : public WorldSystem {
   int activeSceneIndex() const { return activeIndex_; }
   // Scene loads completed so far (the host's first scene counts).
   int loadCount() const { return loadCount_; }
+  // A scene change has been asked for and has not happened yet: objects made now would go
+  // with the scene being left.
+  bool loadPending() const { return !pending_.empty() || async_.has_value(); }
+
+  // Called on a template's object once it is built and placed, before any of its components
+  // wake: whatever they must know in Awake (a networked view's id and owner) is set here.
+  using BeforeAwake = std::function<void(GameObject&)>;
 
   // A template's object at a pose (world space), under parent if given; null with one error
   // line when the template is missing or bad.
-  GameObject* Instantiate(const std::string& templateName, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  GameObject* Instantiate(const std::string& templateName, Vec3 position, Quat rotation, Transform* parent = nullptr,
+                          const BeforeAwake& beforeAwake = {});
   GameObject* Instantiate(const std::string& templateName) { return Instantiate(templateName, {}, Quat::Identity()); }
   // Same, throwing the DataError instead.
-  GameObject& InstantiateOrThrow(const std::string& templateName, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  GameObject& InstantiateOrThrow(const std::string& templateName, Vec3 position, Quat rotation, Transform* parent = nullptr,
+                                 const BeforeAwake& beforeAwake = {});
 
   void EndFrame() override;
 

@@ -26,16 +26,7 @@ struct Game : test::TestWorld {
   }
 };
 
-// Frames of every game until pred holds; a bound, never a measurement.
-template <class Pred>
-bool Until(std::initializer_list<Game*> games, Pred pred, double seconds = 10) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    for (Game* g : games) g->Frame();
-  }
-  return true;
-}
+using test::FramesUntil;
 
 TEST(RoomClient, ReadsTheNetSectionOfTheSettings) {
   namespace fs = std::filesystem;
@@ -59,12 +50,12 @@ TEST(RoomClient, WithNoAddressItStartsTheServiceItselfOnLoopback) {
   Game host;
   host.net.ConnectUsingSettings("0.111");
   ASSERT_NE(host.net.embeddedPort(), 0);
-  ASSERT_TRUE(Until({&host}, [&] { return host.net.insideLobby(); }));
+  ASSERT_TRUE(FramesUntil({&host}, [&] { return host.net.insideLobby(); }));
   ASSERT_TRUE(host.net.CreateRoom("lan 12345678", 5));
-  ASSERT_TRUE(Until({&host}, [&] { return host.net.inRoom(); }));
+  ASSERT_TRUE(FramesUntil({&host}, [&] { return host.net.inRoom(); }));
   Game guest("127.0.0.1", host.net.embeddedPort());
   guest.net.ConnectUsingSettings("0.111");
-  ASSERT_TRUE(Until({&host, &guest}, [&] { return guest.net.roomList().size() == 1; }));
+  ASSERT_TRUE(FramesUntil({&host, &guest}, [&] { return guest.net.roomList().size() == 1; }));
   EXPECT_EQ(guest.net.embeddedPort(), 0) << "an address given: no service of its own";
   EXPECT_EQ(guest.net.roomList()[0].name, "lan 12345678");
 }
@@ -87,7 +78,7 @@ TEST(RoomClient, OneConnectAtATimeAndABackOffThatDoublesToEightSeconds) {
   EXPECT_EQ(g.net.connectAttempts(), 1) << "asked every pass, started once";
   const double waits[] = {1, 2, 4, 8, 8};
   for (int n = 0; n < 5; ++n) {
-    ASSERT_TRUE(Until({&g}, [&] { return g.net.state() == ClientState::WaitingToRetry; })) << "attempt " << n + 1;
+    ASSERT_TRUE(FramesUntil({&g}, [&] { return g.net.state() == ClientState::WaitingToRetry; })) << "attempt " << n + 1;
     const double failedAt = now;
     now = failedAt + waits[n] - 0.01;
     g.net.ConnectUsingSettings("0.111");
@@ -109,13 +100,13 @@ TEST(RoomClient, APausedGameAndSceneLoadsKeepTheRoom) {
   Game g("127.0.0.1", server.port());
   g.net.settings.timeoutMs = 400;
   g.net.ConnectUsingSettings("0.111");
-  ASSERT_TRUE(Until({&g}, [&] { return g.net.insideLobby(); }));
+  ASSERT_TRUE(FramesUntil({&g}, [&] { return g.net.insideLobby(); }));
   g.net.CreateRoom("kept", 5);
-  ASSERT_TRUE(Until({&g}, [&] { return g.net.inRoom(); }));
+  ASSERT_TRUE(FramesUntil({&g}, [&] { return g.net.inRoom(); }));
   g.world.time().timeScale = 0;
   // Three timeouts' worth of wall time with the game's clock stopped.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
-  Until({&g}, [&] { return std::chrono::steady_clock::now() > until; });
+  FramesUntil({&g}, [&] { return std::chrono::steady_clock::now() > until; });
   EXPECT_TRUE(g.net.inRoom());
   g.world.time().timeScale = 1;
   g.scenes.LoadSceneNow("selectDivision");
@@ -133,31 +124,31 @@ TEST(RoomClient, AJoinerFollowsTheMastersSceneAndOnlyScenesOfItsOwnBuild) {
   joiner.net.automaticallySyncScene = true;
   master.net.ConnectUsingSettings("0.111");
   joiner.net.ConnectUsingSettings("0.111");
-  ASSERT_TRUE(Until({&master, &joiner}, [&] { return master.net.insideLobby() && joiner.net.insideLobby(); }));
+  ASSERT_TRUE(FramesUntil({&master, &joiner}, [&] { return master.net.insideLobby() && joiner.net.insideLobby(); }));
   master.net.CreateRoom("follow", 5);
-  ASSERT_TRUE(Until({&master, &joiner}, [&] { return joiner.net.roomList().size() == 1; }));
+  ASSERT_TRUE(FramesUntil({&master, &joiner}, [&] { return joiner.net.roomList().size() == 1; }));
   joiner.net.JoinRoom("follow");
-  ASSERT_TRUE(Until({&master, &joiner}, [&] { return joiner.net.inRoom(); }));
+  ASSERT_TRUE(FramesUntil({&master, &joiner}, [&] { return joiner.net.inRoom(); }));
   // The master has chosen nothing yet: the joiner's own choice waits.
   joiner.net.LoadLevel("mainMenu");
   joiner.Frame();
   EXPECT_EQ(joiner.scenes.loadCount(), 0);
   master.net.LoadLevel("selectDivision");
-  ASSERT_TRUE(Until({&master, &joiner}, [&] { return joiner.scenes.activeSceneName() == "selectDivision"; }));
+  ASSERT_TRUE(FramesUntil({&master, &joiner}, [&] { return joiner.scenes.activeSceneName() == "selectDivision"; }));
   EXPECT_EQ(master.scenes.activeSceneName(), "selectDivision");
   // A late joiner goes straight to the room's scene, asked or not.
   Game late("127.0.0.1", server.port());
   late.net.automaticallySyncScene = true;
   late.net.ConnectUsingSettings("0.111");
-  ASSERT_TRUE(Until({&master, &joiner, &late}, [&] { return late.net.roomList().size() == 1; }));
+  ASSERT_TRUE(FramesUntil({&master, &joiner, &late}, [&] { return late.net.roomList().size() == 1; }));
   late.net.JoinRoom("follow");
-  ASSERT_TRUE(Until({&master, &joiner, &late}, [&] { return late.scenes.activeSceneName() == "selectDivision"; }));
+  ASSERT_TRUE(FramesUntil({&master, &joiner, &late}, [&] { return late.scenes.activeSceneName() == "selectDivision"; }));
 
   std::vector<std::string> lines;
   auto old = Log::SetSink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
   master.net.LoadLevel("nowhere");
   const int loads = joiner.scenes.loadCount();
-  ASSERT_TRUE(Until({&master, &joiner}, [&] { return joiner.net.room().scene == "nowhere"; }));
+  ASSERT_TRUE(FramesUntil({&master, &joiner}, [&] { return joiner.net.room().scene == "nowhere"; }));
   joiner.Frame();
   Log::SetSink(old);
   EXPECT_EQ(joiner.scenes.loadCount(), loads);
