@@ -34,7 +34,7 @@ void TrafficDrive::ShiftGearsAt(float now, float meanWheelRPM, AudioSource* engi
 
   if (engineSound) {
     const float pitch = std::fabs(engineRPM) < xxEngineRPM ? 0.3f : std::fabs(engineRPM / maxEngineRPM);
-    engineSound->pitch = std::fmin(pitch, 1.0f);
+    engineSound->pitch = capEnginePitch ? std::fmin(pitch, 1.0f) : pitch;
   }
 
   const int gears = static_cast<int>(gearRatio.size());
@@ -132,8 +132,9 @@ void TrafficDrive::SetValuesToColliders() {
     if (!w) continue;
     w->motorTorque = engineTorque * ratio * throttle / driveCount;
     // A wheel spinning far past what the top revolutions allow is held back.
-    w->brakeTorque = w->rpm() > maxEngineRPM / ratio + 500 ? 1000.0f : minBrake;
+    w->brakeTorque = w->rpm() > maxEngineRPM / ratio + 500 ? overRevBrake : minBrake;
   }
+  const float brake = brakeByInput ? maxBrake * std::fabs(throttle) : maxBrake;
   for (const Ref<WheelCollider>& w : wColAll) {
     if (!w) continue;
     if (isObstacle) {
@@ -142,14 +143,14 @@ void TrafficDrive::SetValuesToColliders() {
       // Braking while still rolling forward; once stopped the negative torque reverses.
       if (carSpeedKPH > 0) {
         w->motorTorque = 0;
-        w->brakeTorque = maxBrake * std::fabs(throttle);
+        w->brakeTorque = brake;
       } else {
         w->brakeTorque = 0;
       }
     } else if (throttle > 0) {
       if (carSpeedKPH < 0) {
         w->motorTorque = 0;
-        w->brakeTorque = maxBrake * std::fabs(throttle);
+        w->brakeTorque = brake;
       } else {
         w->brakeTorque = 0;
       }

@@ -67,6 +67,13 @@ class TrafficDrive {
   // The traffic car's speed figure counts half a wheel turn per revolution; the police car's
   // counts it whole and so reads twice as fast for the same rotation.
   float speedFigureScale = 0.5f;
+  // The police car's engine note may rise past its top pitch; traffic caps it at 1.
+  bool capEnginePitch = true;
+  // N m on a drive wheel spinning far past the top revolutions (the police car holds it hard).
+  float overRevBrake = 1000;
+  // Throttle against the direction of travel brakes by maxBrake × |inputTorque| in traffic;
+  // the police car brakes with the whole of maxBrake.
+  bool brakeByInput = true;
 
   // Steering towards a point in the car's frame: its sideways share, 0 when the point is the
   // car itself (no direction to steer to).
@@ -82,6 +89,8 @@ class TrafficDrive {
   // Backs the car out after stopCount seconds with its forward speed² below `threshold`.
   void StopAndReverse(float now, float threshold);
   // Steering, motor and brake torque to the wheels. A dead car gets no drive and full brake.
+  // The obstacle rule brakes a car whose isObstacle is set (a driver without a look-ahead
+  // never sets it).
   void SetValuesToColliders();
   void ifAlife();
 

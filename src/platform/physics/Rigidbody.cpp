@@ -101,6 +101,24 @@ void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
   rb.activate(true);
 }
 
+void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
+  if (!proxy_ || proxy_->kinematic || torque == Vec3{}) return;
+  btRigidBody& rb = *proxy_->body;
+  const btVector3 t = Bt(torque);
+  switch (mode) {
+    case ForceMode::Force: rb.applyTorque(t); break;
+    case ForceMode::Acceleration: {
+      // The torque that gives this angular acceleration: I = R diag(local inertia) Rᵀ.
+      const btMatrix3x3& R = rb.getWorldTransform().getBasis();
+      rb.applyTorque(R * ((R.transpose() * t) * rb.getLocalInertia()));
+      break;
+    }
+    case ForceMode::Impulse: rb.applyTorqueImpulse(t); break;
+    case ForceMode::VelocityChange: rb.setAngularVelocity(rb.getAngularVelocity() + t * rb.getAngularFactor()); break;
+  }
+  rb.activate(true);
+}
+
 void Rigidbody::MovePosition(Vec3 p) {
   if (proxy_ && proxy_->kinematic) {
     if (!proxy_->hasMoveTarget) proxy_->moveRotation = rotation();

@@ -51,6 +51,9 @@ class Rigidbody : public Behaviour {
   Quat rotation() const;
 
   void AddForce(Vec3 f, ForceMode mode = ForceMode::Force);
+  // A turning push about world axes: N m in Force mode (over the coming fixed step), N m s as
+  // an Impulse; the Acceleration and VelocityChange modes leave the inertia out (rad/s², rad/s).
+  void AddTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
 
   // A kinematic body is carried to the pose by the next step with the velocity that takes it
   // there, so that it shoves what it meets; a dynamic body is teleported.

@@ -40,7 +40,10 @@ void ParticleEffect::Awake() {
   }
 }
 
-void ParticleEffect::OnEnable() { world().service<Renderer>().Add(this); }
+void ParticleEffect::OnEnable() {
+  emitted_ = 0;
+  world().service<Renderer>().Add(this);
+}
 
 void ParticleEffect::OnDisable() {
   particles_.clear();
@@ -65,7 +68,8 @@ void ParticleEffect::Update() {
     particles_[w++] = p;
   }
   particles_.resize(w);
-  if (!emit) {
+  emitted_ += dt;
+  if (!emit || (duration > 0 && emitted_ > duration)) {
     owed_ = 0;
     return;
   }

@@ -26,6 +26,7 @@ class ParticleEffect : public Behaviour {
   bool emit = true;
   float rate = 20;             // particles per second
   int maxParticles = 200;      // before the quality level's scale
+  float duration = 0;          // s of emission after it is switched on (a burst); 0: no end
   float lifetime = 2.5f;       // s
   float startSize = 0.4f;      // m
   float endSize = 2.0f;        // m
@@ -43,6 +44,7 @@ class ParticleEffect : public Behaviour {
         .field("emit", &ParticleEffect::emit)
         .field("rate", &ParticleEffect::rate)
         .field("maxParticles", &ParticleEffect::maxParticles)
+        .field("duration", &ParticleEffect::duration)
         .field("lifetime", &ParticleEffect::lifetime)
         .field("startSize", &ParticleEffect::startSize)
         .field("endSize", &ParticleEffect::endSize)
@@ -79,6 +81,7 @@ class ParticleEffect : public Behaviour {
   };
   std::vector<Particle> particles_;
   float owed_ = 0;  // fraction of a particle owed by the emission rate
+  float emitted_ = 0;  // s of emission since it was switched on
   Random rng_;
   bool presetApplied_ = false;
   Mesh quads_;

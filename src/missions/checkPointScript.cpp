@@ -1,0 +1,9 @@
+#include "missions/checkPointScript.h"
+
+#include "platform/data/Reflection.h"
+
+namespace dw {
+
+DW_COMPONENT(checkPointScript)
+
+}  // namespace dw

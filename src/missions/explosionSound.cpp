@@ -1,0 +1,9 @@
+#include "missions/explosionSound.h"
+
+#include "platform/data/Reflection.h"
+
+namespace dw {
+
+DW_COMPONENT(explosionSound)
+
+}  // namespace dw

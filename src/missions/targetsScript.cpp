@@ -1,0 +1,9 @@
+#include "missions/targetsScript.h"
+
+#include "platform/data/Reflection.h"
+
+namespace dw {
+
+DW_COMPONENT(targetsScript)
+
+}  // namespace dw
