@@ -11,6 +11,7 @@
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/prefs/Prefs.h"
 #include "vehicle/destroySkidmark.h"
@@ -314,6 +315,23 @@ TEST(policeCarScript, ACarThatNeverNavigatesStillStartsAChase) {
   EXPECT_LT(Vec3::Distance(w.position(), {0, 0, 0}), 0.2f) << "never moves";
 }
 
+TEST(policeCarScript, EveryStepThePlayerStaysInItsAreaIsATouch) {
+  PoliceWorld w(test::StraightRoute(),
+                R"({ "name": "player", "tag": "Player", "position": [1.4, 0.8, 0], "components": [ { "type": "BoxCollider", "size": [0.8, 1, 1] } ] })");
+  w.car->randomTargets = true;  // stays where it is
+  w.Frame();
+  ASSERT_TRUE(w.car->isChaseTriggerTouch);
+  for (int step = 0; step < 3; ++step) {
+    w.car->isChaseTriggerTouch = false;
+    w.Frame();
+    EXPECT_TRUE(w.car->isChaseTriggerTouch);
+  }
+  w.Find("player").SetActive(false);
+  w.car->isChaseTriggerTouch = false;
+  w.Frame();
+  EXPECT_FALSE(w.car->isChaseTriggerTouch);
+}
+
 TEST(policeCarScript, ATouchedCarDrivesItsRouteUntilTheChaseIsLost) {
   // The player's car is a box standing in the police car's touch area, beside its body.
   PoliceWorld w(test::StraightRoute(),
@@ -329,17 +347,23 @@ TEST(policeCarScript, ATouchedCarDrivesItsRouteUntilTheChaseIsLost) {
 
   // Down the route: every entry from 9 to 0 in turn; the long hop to entry 0 ends the chase.
   std::vector<int> headedFor = {w.car->currentWaypoint};
-  float top = 0;
+  float top = 0, figureAt20 = 0, kphAt20 = 0;
   ASSERT_GE(w.StepUntil([&] {
               if (!w.car->isChaseEnabled) return true;
               if (w.car->currentWaypoint != headedFor.back()) headedFor.push_back(w.car->currentWaypoint);
               top = std::max(top, w.car->carSpeedKPH);
+              // Before the forward grip reaches its floor and the drive wheels spin.
+              if (figureAt20 == 0 && w.car->carSpeedKPH > 20) {
+                figureAt20 = w.car->carSpeedKPH;
+                kphAt20 = w.car->GetComponent<Rigidbody>()->velocity().Magnitude() * 3.6f;
+              }
               return false;
             }, 40), 0);
   EXPECT_EQ(headedFor, (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
   EXPECT_GT(w.position().z, 60) << "it drove up the route";
   EXPECT_LT(std::fabs(w.position().x), 3);
   EXPECT_GT(top, 20) << "full throttle";
+  EXPECT_NEAR(figureAt20, kphAt20, 2) << "the speed figure counts the whole wheel turn: km/h";
   EXPECT_FALSE(w.sirenOn());
   EXPECT_EQ(w.litStars(), 0);
   EXPECT_EQ(w.world.service<Prefs>().GetInt(keys::kPlayerMoney), 100);
