@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TestWorld.h"
+#include "TrafficFixture.h"
 #include "missions/checkPointScript.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/ScreenElements.h"
@@ -42,10 +42,7 @@ struct PoliceWorld : TestWorld {
       list += (i ? ", \"cp" : "\"cp") + std::to_string(i) + "\"";
     }
     scene += R"(, { "name": "route", "components": [ { "type": "checkPointScript", "checkPoints": [)" + list + "] } ] }";
-    for (int x = -1; x <= 2; ++x)
-      for (int z = -1; z < 3; ++z)
-        scene += R"(, { "name": "ground", "position": [)" + std::to_string(x * 100) + ", -0.5, " +
-                 std::to_string(z * 100) + R"(], "components": [ { "type": "BoxCollider", "size": [100, 1, 100] } ] })";
+    scene += GroundTiles(-1, 2, -1, 2);
     if (!extraObjects.empty()) scene += ", " + extraObjects;
     Load(scene + "] }");
     for (int i = 0; i < cars; ++i) {

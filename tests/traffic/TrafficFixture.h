@@ -18,13 +18,21 @@ inline std::string Waypoint(const std::string& name, Vec3 p, const std::string& 
          std::to_string(botsCount) + R"(, "nextTargets": [)" + next + "] } ] }";
 }
 
+// Ground of 100 m tiles (top at y = 0) over tile columns x0 .. x1 and rows z0 .. z1, as JSON
+// objects each after a comma.
+inline std::string GroundTiles(int x0, int x1, int z0, int z1) {
+  std::string out;
+  for (int x = x0; x <= x1; ++x)
+    for (int z = z0; z <= z1; ++z)
+      out += R"(, { "name": "ground", "position": [)" + std::to_string(x * 100) + ", -0.5, " + std::to_string(z * 100) +
+             R"(], "components": [ { "type": "BoxCollider", "size": [100, 1, 100] } ] })";
+  return out;
+}
+
 struct TrafficWorld : TestWorld {
   explicit TrafficWorld(const std::string& extraObjects = "") {
     std::string scene = R"({ "objects": [ { "template": "trafficTestCar", "name": "car", "position": [0, 0.05, 0] })";
-    for (int x = -1; x <= 1; ++x)
-      for (int z = -1; z < 4; ++z)
-        scene += R"(, { "name": "ground", "position": [)" + std::to_string(x * 100) + ", -0.5, " +
-                 std::to_string(z * 100) + R"(], "components": [ { "type": "BoxCollider", "size": [100, 1, 100] } ] })";
+    scene += GroundTiles(-1, 1, -1, 3);
     if (!extraObjects.empty()) scene += ", " + extraObjects;
     Load(scene + "] }");
     car = Find("car").GetComponent<carBotScript>();
