@@ -40,8 +40,9 @@ fs::path DataFiles::Find(const char* folder, const std::string& file) const {
 
 bool DataFiles::TemplateExists(const std::string& name) const {
   std::error_code ec;
+  // A template read once is kept and stays instantiable without asking the file system again.
   return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos &&
-         fs::is_regular_file(TemplatePath(name), ec);
+         (templates_.count(name) || fs::is_regular_file(TemplatePath(name), ec));
 }
 
 std::string DataFiles::DisplayName(const fs::path& p) const {
@@ -141,12 +142,23 @@ std::string DataFiles::ReadText(const fs::path& p, const std::string& displayNam
 
 Json DataFiles::ReadJson(const fs::path& p) const { return ParseJson(ReadText(p, DisplayName(p)), DisplayName(p)); }
 
-const Json& DataFiles::TemplateJson(const std::string& name) {
+struct DataFiles::KeptTemplate {
+  Json doc;
+  std::string file;
+};
+
+const DataFiles::KeptTemplate& DataFiles::Template(const std::string& name) {
   auto it = templates_.find(name);
   if (it != templates_.end()) return it->second;
   if (!TemplateExists(name)) throw DataError("no template \"" + name + "\" in data/templates");
-  return templates_[name] = ReadJson(TemplatePath(name));
+  const fs::path p = TemplatePath(name);
+  Json doc = ReadJson(p);
+  return templates_[name] = KeptTemplate{std::move(doc), DisplayName(p)};
 }
+
+const Json& DataFiles::TemplateJson(const std::string& name) { return Template(name).doc; }
+
+const std::string& DataFiles::TemplateFile(const std::string& name) { return Template(name).file; }
 
 void DataFiles::LoadTexts() {
   textsLoaded_ = true;

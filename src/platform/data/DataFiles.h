@@ -47,6 +47,9 @@ class DataFiles {
 
   // A template file's JSON, read once and kept.
   const Json& TemplateJson(const std::string& name);
+  // How messages name that file, worked out once with it: instantiating is a per-frame thing
+  // (skid marks, debris), and naming a path takes the file system several calls.
+  const std::string& TemplateFile(const std::string& name);
 
   // Null when the key is unknown. Loads data/texts on first use.
   const std::vector<std::string>* Text(const std::string& key);
@@ -77,7 +80,9 @@ class DataFiles {
   std::array<uint32_t, 32> layerMeets_{};
   std::unordered_map<std::string, std::vector<std::string>> texts_;
   std::vector<std::string> layers_;
-  std::unordered_map<std::string, Json> templates_;
+  struct KeptTemplate;  // the document and its file's name (DataFiles.cpp)
+  const KeptTemplate& Template(const std::string& name);
+  std::unordered_map<std::string, KeptTemplate> templates_;
 };
 
 }  // namespace dw

@@ -87,7 +87,7 @@ GameObject& BuildObject(LoadContext& ctx, const Json& j, const std::string& ptr,
     // Not restored when the build throws: a failed build is over, and its Nesting with it.
     nesting.templates.push_back(name);
     auto roots =
-        BuildFile(ctx.world, files.TemplateJson(name), files.DisplayName(files.TemplatePath(name)), parent, nesting);
+        BuildFile(ctx.world, files.TemplateJson(name), files.TemplateFile(name), parent, nesting);
     nesting.templates.pop_back();
     if (roots.size() != 1) {
       for (GameObject* r : roots) ctx.world.DestroyImmediate(*r);

@@ -156,10 +156,10 @@ void SceneManager::EndFrame() {
 GameObject& SceneManager::InstantiateOrThrow(const std::string& templateName, Vec3 position, Quat rotation,
                                              Transform* parent, const BeforeAwake& beforeAwake) {
   const Json& doc = files_.TemplateJson(templateName);
-  auto roots = SceneLoader::Build(world_, doc, files_.DisplayName(files_.TemplatePath(templateName)), parent);
+  auto roots = SceneLoader::Build(world_, doc, files_.TemplateFile(templateName), parent);
   if (roots.size() != 1) {
     for (GameObject* r : roots) world_.DestroyImmediate(*r);
-    throw DataError(files_.DisplayName(files_.TemplatePath(templateName)), "/objects",
+    throw DataError(files_.TemplateFile(templateName), "/objects",
                     "a template holds exactly one root object");
   }
   GameObject& g = *roots[0];

@@ -261,6 +261,28 @@ TEST(SceneLoader, TemplatesInstantiateAtAPoseAndInScenes) {
   EXPECT_EQ(t.world.Find("testCar"), nullptr) << "the earlier scene's objects are gone";
 }
 
+// The template's file is named however the template is reached, the first time and once it
+// is kept.
+TEST(SceneLoader, AFaultInATemplateNamesItsFileEveryTime) {
+  TestWorld t;
+  const std::string where = "data/templates/faultySampler.json: /objects/0/components/0/count";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    try {
+      t.scenes.InstantiateOrThrow("faultySampler", {}, Quat::Identity());
+      ADD_FAILURE() << "instantiated";
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()).find(where), 0u) << e.what();
+    }
+    try {
+      t.Load(R"({"objects": [{"template": "faultySampler"}]})");
+      ADD_FAILURE() << "loaded";
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()).find(where), 0u) << e.what();
+    }
+  }
+}
+
 TEST(SceneManager, LoadsBuildListScenesByNameAndAsynchronously) {
   TestWorld t;
   ASSERT_GE(t.scenes.buildList().size(), 2u);
