@@ -68,7 +68,15 @@ void World::Spawn(GameObject& root) {
 
 void World::Register(Behaviour& b) {
   b.index_ = behaviours_.size();
-  behaviours_.push_back({&b, false, b.hooks_});
+  behaviours_.push_back({&b, false});
+  ListHooks(b);
+}
+
+void World::ListHooks(const Behaviour& b) {
+  constexpr uint8_t bits[kHookLists] = {Behaviour::kFixedUpdateHook, Behaviour::kUpdateHook,
+                                        Behaviour::kLateUpdateHook, Behaviour::kOnGUIHook};
+  for (int h = 0; h < kHookLists; ++h)
+    if (b.hooks_ & bits[h]) hookSlots_[h].push_back(static_cast<uint32_t>(b.index_));
 }
 
 void World::UpdateActivation(GameObject& go, bool parentActive) {
@@ -198,7 +206,11 @@ void World::Compact() {
   for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->index_ = i;
   behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](const Slot& s) { return !s.b; }),
                     behaviours_.end());
-  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i].b->index_ = i;
+  for (auto& slots : hookSlots_) slots.clear();
+  for (size_t i = 0; i < behaviours_.size(); ++i) {
+    behaviours_[i].b->index_ = i;
+    ListHooks(*behaviours_[i].b);
+  }
   needsCompact_ = false;
 }
 
@@ -314,7 +326,7 @@ void World::Frame(float realDelta) {
     time_.deltaTime = step;
     time_.inFixedStep = true;
     ProcessStarts();
-    Each(&Behaviour::FixedUpdate, Behaviour::kFixedUpdateHook);
+    Each(&Behaviour::FixedUpdate, kFixedUpdateList);
     for (WorldSystem* s : Systems()) s->FixedStep(step);
   }
   time_.inFixedStep = false;
@@ -323,13 +335,13 @@ void World::Frame(float realDelta) {
   time_.deltaTime = dt;
 
   ProcessStarts();
-  Each(&Behaviour::Update, Behaviour::kUpdateHook);
+  Each(&Behaviour::Update, kUpdateList);
   RunCoroutines();
-  Each(&Behaviour::LateUpdate, Behaviour::kLateUpdateHook);
+  Each(&Behaviour::LateUpdate, kLateUpdateList);
 
   for (WorldSystem* s : Systems()) s->Render();
   for (WorldSystem* s : Systems()) s->BeginGUI();
-  Each(&Behaviour::OnGUI, Behaviour::kOnGUIHook);
+  Each(&Behaviour::OnGUI, kOnGUIList);
   for (WorldSystem* s : Systems()) s->EndGUI();
 
   FlushDestroys();

@@ -148,21 +148,25 @@ class World {
   bool quitRequested_ = false;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  // Every component in creation order. The flag beside each pointer (live and started) and the
-  // hooks its class overrides are what the per-frame loops test, so they walk one contiguous
-  // array and touch only the components that have something to do.
+  // Every component in creation order, with the flag the per-frame loops test (live and
+  // started). Each hook also keeps the slots of the components whose class overrides it, in
+  // the same order: a loop walks only those (most components, meshes, colliders, lights,
+  // override none of the hooks).
   struct Slot {
     Behaviour* b = nullptr;
     bool runs = false;
-    uint8_t hooks = Behaviour::kEveryHook;  // the ones its class overrides
   };
+  enum HookList { kFixedUpdateList, kUpdateList, kLateUpdateList, kOnGUIList, kHookLists };
   template <class Hook>
-  void Each(Hook hook, uint8_t bit) {
-    const size_t n = behaviours_.size();  // components made by a hook wait for the next pass
+  void Each(Hook hook, HookList which) {
+    const std::vector<uint32_t>& slots = hookSlots_[which];
+    const size_t n = slots.size();  // components made by a hook wait for the next pass
     for (size_t i = 0; i < n; ++i)
-      if (behaviours_[i].runs && (behaviours_[i].hooks & bit)) (behaviours_[i].b->*hook)();
+      if (const Slot& s = behaviours_[slots[i]]; s.runs) (s.b->*hook)();
   }
+  void ListHooks(const Behaviour& b);
   std::vector<Slot> behaviours_;
+  std::vector<uint32_t> hookSlots_[kHookLists];
   std::vector<Behaviour*> startQueue_;
   std::vector<RunningCoroutine> coroutines_;
   std::vector<Ref<GameObject>> pendingDestroyObjects_;

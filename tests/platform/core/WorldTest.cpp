@@ -329,5 +329,27 @@ TEST(World, EachHookReachesTheClassesThatOverrideIt) {
     EXPECT_EQ(std::count(j.begin(), j.end(), std::string(hook)), 2) << hook;
 }
 
+// Destroys close the gaps in the component list at the frame's end; the hooks go on reaching
+// the components left, and the ones made later, in the order they were made.
+TEST(World, HooksKeepCreationOrderOnceDestroyedComponentsAreGone) {
+  TestWorld t;
+  for (const char* name : {"a", "b", "c"}) t.world.CreateObject(name).AddComponent<HookJournal>();
+  auto& late = t.world.CreateObject("late").AddComponent<LateOnly>();
+  t.Frame(0.02f);
+  t.world.Destroy(*t.world.Find("a"));
+  t.world.Destroy(*t.world.Find("b")->GetComponent<HookJournal>());
+  t.Frame(0.02f);
+  t.world.CreateObject("d").AddComponent<HookJournal>();
+  Take();
+  t.Frame(0.02f);
+  Journal perHook;
+  for (const std::string& e : Take())
+    if (e.ends_with(".FixedUpdate") || e.ends_with(".Update") || e.ends_with(".LateUpdate") || e.ends_with(".OnGUI"))
+      perHook.push_back(e);
+  EXPECT_EQ(perHook, (Journal{"c.FixedUpdate", "d.FixedUpdate", "c.Update", "d.Update", "c.LateUpdate", "d.LateUpdate",
+                              "c.OnGUI", "d.OnGUI"}));
+  EXPECT_EQ(late.late, 3);
+}
+
 }  // namespace
 }  // namespace dw
