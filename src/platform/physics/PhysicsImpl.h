@@ -1,6 +1,7 @@
 #pragma once
 // The physics world's state behind Physics; included by the physics .cpp files only.
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,14 @@ struct RayResult {
   btVector3 point;
   btVector3 normal;
   float fraction = 1;
+};
+
+// One of the rays a car's wheels cast together (Impl::CastRays).
+struct RayCast {
+  btVector3 from, to;
+  RayFilter filter;
+  RayResult result;
+  bool hit = false;
 };
 
 struct RawContact {
@@ -167,6 +176,12 @@ struct Impl {
   void Step(float dt);
 
   bool CastRay(const btVector3& from, const btVector3& to, const RayFilter& f, RayResult& out) const;
+  // Rays cast side by side, as a car's wheels are: one walk of the broadphase over the box
+  // round them all. Each ray meets the same objects in the same order as CastRay would make
+  // it meet them, so each finds the same nearest hit.
+  void CastRays(std::span<RayCast> rays);
+  std::vector<const btDbvtNode*> rayWalk;  // CastRays' stack, kept between calls
+  std::vector<RayCast> wheelRays;         // one body's wheel rays, kept between steps
 };
 
 }  // namespace dw::physics_detail

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsImpl.h"
@@ -141,6 +142,57 @@ bool Impl::CastRay(const btVector3& from, const btVector3& to, const RayFilter& 
   out.point = from.lerp(to, cb.best);
   out.normal = cb.normal;
   return true;
+}
+
+void Impl::CastRays(std::span<RayCast> rays) {
+  constexpr size_t kBatch = 8;
+  for (size_t first = 0; first < rays.size(); first += kBatch) {
+    const size_t n = std::min(kBatch, rays.size() - first);
+    std::optional<NearestRay> near[kBatch];
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (size_t k = 0; k < n; ++k) {
+      const RayCast& r = rays[first + k];
+      near[k].emplace(*this, r.filter, r.from, r.to);
+      lo.setMin(r.from);
+      lo.setMin(r.to);
+      hi.setMax(r.from);
+      hi.setMax(r.to);
+    }
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    // Both trees depth first, second child first, as Bullet's own ray walk goes: a leaf a ray
+    // crosses lies in the box, and so do all the nodes above it.
+    for (const btDbvt& tree : broadphase.m_sets) {
+      if (!tree.m_root) continue;
+      rayWalk.assign(1, tree.m_root);
+      while (!rayWalk.empty()) {
+        const btDbvtNode* node = rayWalk.back();
+        rayWalk.pop_back();
+        if (!Intersect(node->volume, box)) continue;
+        if (node->isinternal()) {
+          rayWalk.push_back(node->childs[0]);
+          rayWalk.push_back(node->childs[1]);
+          continue;
+        }
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        for (size_t k = 0; k < n; ++k) {
+          NearestRay& ray = *near[k];
+          btScalar enter = 1;
+          if (btRayAabb2(ray.from, ray.m_rayDirectionInverse, ray.m_signs, bounds, enter, 0, ray.m_lambda_max))
+            ray.process(static_cast<const btBroadphaseProxy*>(node->data));
+        }
+      }
+    }
+    for (size_t k = 0; k < n; ++k) {
+      RayCast& r = rays[first + k];
+      const NearestRay& ray = *near[k];
+      r.hit = ray.hit != nullptr;
+      if (!r.hit) continue;
+      r.result.collider = ray.hit;
+      r.result.fraction = ray.best;
+      r.result.point = r.from.lerp(r.to, ray.best);
+      r.result.normal = ray.normal;
+    }
+  }
 }
 
 }  // namespace physics_detail

@@ -194,24 +194,35 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
   BodyState state(rb, dt);
   const btTransform bodyPose = body.ObjectPose();
 
+  // Every wheel's ray first, cast together: nothing below moves what they could hit.
+  std::vector<RayCast>& rays = impl.wheelRays;
+  rays.resize(body.wheels.size());
+  for (size_t i = 0; i < body.wheels.size(); ++i) {
+    const WheelCollider& w = *body.wheels[i];
+    const btTransform pose = bodyPose * w.proxy_->inBody;
+    const btVector3 up = pose.getBasis().getColumn(1);
+    const float reach = std::max(w.suspensionDistance, 0.0f) + std::max(w.radius, 1e-3f);
+    RayCast& r = rays[i];
+    r.from = pose(Bt(w.center));
+    r.to = r.from - up * reach;
+    r.filter.triggers = false;
+    r.filter.ignore = &body;
+    r.filter.meetsLayer = w.proxy_->layer;
+  }
+  impl.CastRays(rays);
+
   // Suspension of every wheel, each worked out from the same state and applied together:
   // applied one by one, each spring would see the others' push and the order of the wheels
   // would tilt the car.
-  for (WheelCollider* wp : body.wheels) {
-    WheelCollider& w = *wp;
+  for (size_t i = 0; i < body.wheels.size(); ++i) {
+    WheelCollider& w = *body.wheels[i];
     const btTransform pose = bodyPose * w.proxy_->inBody;
     const btVector3 up = pose.getBasis().getColumn(1);
-    const btVector3 top = pose(Bt(w.center));
     const float travel = std::max(w.suspensionDistance, 0.0f);
     const float radius = std::max(w.radius, 1e-3f);
     const float reach = travel + radius;
-
-    RayFilter filter;
-    filter.triggers = false;
-    filter.ignore = &body;
-    filter.meetsLayer = w.proxy_->layer;
-    RayResult hit;
-    if (!impl.CastRay(top, top - up * reach, filter, hit)) {
+    const RayResult& hit = rays[i].result;
+    if (!rays[i].hit) {
       w.grounded_ = false;
       w.extension_ = travel;
       w.load_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "PhysicsTestWorld.h"
 
@@ -181,6 +182,39 @@ TEST(WheelCollider, StandingCarOnSlope) {
     } else {
       EXPECT_GT(moved, 1.0f);
     }
+  }
+}
+
+// A car's wheels cast their rays together; each must find what a lone ray along it finds:
+// under each wheel a different kind of ground (a ball, a tilted slab, a capsule lying across,
+// nothing within reach) and a slab below them all, out of every wheel's reach.
+TEST(WheelCollider, EachWheelFindsTheGroundALoneRayFinds) {
+  PhysicsWorld t;
+  Car car = test::LoadCar(t, {0, 0.45f, 0}, {}, R"(
+      {"name": "ball", "position": [-0.8, -0.3, 1.3], "components": [{"type": "SphereCollider", "radius": 0.5}]},
+      {"name": "slab", "position": [0.8, -0.05, 1.3], "rotation": [0, 0, 20],
+       "components": [{"type": "BoxCollider", "size": [1, 0.2, 1]}]},
+      {"name": "capsule", "position": [-0.8, -0.2, -1.3],
+       "components": [{"type": "CapsuleCollider", "radius": 0.2, "height": 1.5, "direction": 0}]},
+      {"name": "deep", "position": [0, -1, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]})");
+  car.root->layer = Physics::kIgnoreRaycastLayer;  // the lone rays pass through its body, as the wheels' do
+  std::vector<std::optional<RaycastHit>> expected;
+  for (WheelCollider* w : car.wheels) {
+    const Transform& tr = w->transform();
+    expected.push_back(t.physics.Raycast(tr.TransformPoint(w->center), -tr.up(), w->suspensionDistance + w->radius));
+  }
+  ASSERT_TRUE(expected[0] && expected[1] && expected[2]) << "the scene puts ground under three wheels";
+  ASSERT_FALSE(expected[3]) << "and none within reach of the fourth";
+  t.Frame(PhysicsWorld::kStep);
+  const char* names[] = {"ball", "slab", "capsule"};
+  for (size_t i = 0; i < car.wheels.size(); ++i) {
+    SCOPED_TRACE(i);
+    WheelHit hit;
+    ASSERT_EQ(car.wheels[i]->GetGroundHit(hit), expected[i].has_value());
+    if (!expected[i]) continue;
+    EXPECT_EQ(hit.collider->gameObject().name, names[i]);
+    EXPECT_LT(Vec3::Distance(hit.point, expected[i]->point), 1e-4f);
+    EXPECT_LT(Vec3::Distance(hit.normal, expected[i]->normal), 1e-4f);
   }
 }
 
