@@ -16,7 +16,11 @@ import math
 import os
 
 import make_city
+import make_missions
 from scenedata import look, mat, obj, rnd, solid, unlit, wheel_collider
+
+# The missions are one of the city's features (their groups, places and dialogs).
+make_city.FEATURES.append(make_missions.mission_places)
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
@@ -628,13 +632,14 @@ def placed_cars(templates, radius, phase=0.0):
 
 
 def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_extent=40, far=600, roots=(),
-               camera_children=(), placed=None):
+               camera_children=(), placed=None, script_fields=None):
     """A whole play scene: the arena's own objects and spawn points plus everything every play
     scene shares (light, cameras, script object, HUD, billboards, result screen). half_extent is
     the larger half-size of the drivable area in m: the M map's square view fits it. far is the
     driving views' far plane in m; roots are more scene roots, camera_children ride on the
     camera rig. placed: the cars of an arena that places them (placed_cars), the player's
-    first; the scene script then drives them instead of spawning."""
+    first; the scene script then drives them instead of spawning. script_fields are more of the
+    scene script's fields."""
     spawn_names = ["spawns/" + s["name"] for s in spawns]
     camera = obj("Camera", tag="MainCamera", pos=[0, 6, -30], comps=[
         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": far,
@@ -682,6 +687,7 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
         script["currentVhicle"] = refs[0]
         script["bots"] = refs[1:]
         script["botsCount"] = len(refs) - 1
+    script.update(script_fields or {})
     billboards = []
     greens = [[0.1, 0.85, 0.2], [0.15, 0.8, 0.35], [0.2, 0.9, 0.15], [0.1, 0.75, 0.3]]
     for i in range(4):
@@ -744,7 +750,8 @@ def derbytrack1():
     return play_scene(arena, spawn_ring(10, 30, phase=math.pi / 10),
                       dict(rotation=[55, 35, 0], color=[1, 0.97, 0.9], ambient=[0.4, 0.42, 0.46]),
                       [0.62, 0.72, 0.82], fog_end=450, minimap_size=60, half_extent=make_city.Grid.EDGE, far=900,
-                      roots=city_roots, camera_children=[make_city.camera_trigger()])
+                      roots=city_roots, camera_children=[make_city.camera_trigger()],
+                      script_fields=make_missions.SCRIPT_FIELDS)
 
 
 def derbytrack2():

@@ -64,6 +64,8 @@ void mainSceneScript::Start() {
   for (const Ref<GameObject>& group : missionTypes) {
     if (groupName.empty() || !group || group->name != groupName) continue;
     group->SetActive(true);
+    // A mission vehicle starts where its work is: its group's "spawn" marker, when it has one.
+    if (Transform* spawn = group->transform().Find("spawn")) missionSpawn_ = &spawn->gameObject();
     std::vector<GameObject*> stack{group.get()};
     while (!stack.empty()) {
       GameObject* g = stack.back();
@@ -164,6 +166,10 @@ void mainSceneScript::SpawnSinglePlayer() {
   Quat r;
   const int playerSpawn = currentVehicleIndex < spawns ? currentVehicleIndex : 0;
   spawnPose(playerSpawn, p, r);
+  if (const GameObject* spawn = missionSpawn_.get()) {
+    p = spawn->transform().position();
+    r = spawn->transform().rotation();
+  }
   const CarCatalogue& cars = world().service<CarCatalogue>();
   GameObject* car = cars.Has(currentVehicleIndex) ? scenes.Instantiate(cars.TemplateOf(currentVehicleIndex), p, r) : nullptr;
   if (!car) return;

@@ -138,6 +138,7 @@ class mainSceneScript : public Behaviour {
   void GoToGarage(bool async);
   float playerHitPoints() const;
   bool playerAlive() const;
+  Ref<GameObject> missionSpawn_;  // the chosen car's mission group's "spawn" marker, if any
   bool began_ = false;  // this script's Start registered the world's run
 };
 

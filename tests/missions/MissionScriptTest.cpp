@@ -204,6 +204,21 @@ TEST(MissionScript, OneCarOfSeveralBoxesIsOneArrival) {
   EXPECT_FALSE(y.Shown("job1Offer"));
 }
 
+TEST(MissionScript, AMissionVehicleStartsAtItsGroupsSpawnMarkerWhenItHasOne) {
+  struct Case {
+    bool marker;
+    Vec3 at;
+  } cases[] = {{true, {30, 0.05f, 200}}, {false, {0, 0.05f, 0}}};  // without one: the car index's spawn point
+  for (const Case& c : cases) {
+    Json kids = Json::array({Delivery("job1", 20, 70, 5)});
+    if (c.marker) kids.push_back(Json{{"name", "spawn"}, {"position", {30, 0.05, 200}}, {"rotation", {0, 90, 0}}});
+    test::MissionWorld w(1, "delivery", kids, test::Dialogs("job1", "delivery/job1", "MissionScript"));
+    const Transform& car = w.car->transform();
+    EXPECT_LT(Vec3::Distance(car.position(), c.at), 0.1f) << c.marker;
+    EXPECT_NEAR(car.eulerAngles().y, c.marker ? 90 : 0, 0.5f);
+  }
+}
+
 TEST(getMoneyScript, ShowsTheStoredMoneyCreatingItAsZero) {
   for (int stored : {-1, 0, 1250}) {
     test::TestWorld w;

@@ -100,16 +100,17 @@ struct MissionWorld : TestWorld {
   GameObject* car = nullptr;
   Cruise* cruise = nullptr;
 
-  // `group`: the mission group's name and its children; `extra`: more root objects (dialogs).
-  // `language`, `money`: stored before the scene starts when not negative.
-  MissionWorld(int carIndex, const std::string& group, Json children, Json extra = Json::array(), int language = -1,
-               int money = -1) {
-    if (language >= 0) prefs.SetInt(keys::kLanguage, language);
-    if (money >= 0) prefs.SetInt(keys::kPlayerMoney, money);
-    auto& app = world.service<Application>();
-    app.screenWidth = 960;
-    app.screenHeight = 640;
-    prefs.SetInt(keys::kCarIndex, carIndex);
+  // A scene file of data/ (the city, "derbytrack1") started with that car.
+  MissionWorld(int carIndex, const std::string& scene, int money = -1) {
+    Prepare(carIndex, -1, money);
+    scenes.LoadSceneNow(scene);
+    Begin();
+  }
+
+  // The yard. `group`: the mission group's name and its children; `extra`: more root objects
+  // (dialogs). `language`, `money`: stored before the scene starts when not negative.
+  MissionWorld(int carIndex, const std::string& group, Json children, Json extra, int language = -1, int money = -1) {
+    Prepare(carIndex, language, money);
     Json objs = Json::parse(R"([
       {"name": "ground", "position": [0, -0.5, 100], "components": [{"type": "BoxCollider", "size": [200, 1, 400]}]},
       {"name": "spawn0", "position": [0, 0.05, 0]},
@@ -124,7 +125,21 @@ struct MissionWorld : TestWorld {
     sceneScript["missionTypes"] = Json::array({group});
     objs.push_back(Json{{"name", "mainSceneObject"}, {"components", Json::array({sceneScript})}});
     Load(Json{{"objects", objs}}.dump());
-    script = Find("mainSceneObject").GetComponent<mainSceneScript>();
+    Begin();
+  }
+
+  void Prepare(int carIndex, int language, int money) {
+    world.random().Seed(7);
+    if (language >= 0) prefs.SetInt(keys::kLanguage, language);
+    if (money >= 0) prefs.SetInt(keys::kPlayerMoney, money);
+    auto& app = world.service<Application>();
+    app.screenWidth = 960;
+    app.screenHeight = 640;
+    prefs.SetInt(keys::kCarIndex, carIndex);
+  }
+  // The scene's first frame: the script starts and spawns the player's car.
+  void Begin() {
+    script = TestWorld::Find("mainSceneObject").GetComponent<mainSceneScript>();
     Frame();
     car = script->run().playerCar.get();
     if (!car) throw std::runtime_error("no player car");
@@ -148,11 +163,14 @@ struct MissionWorld : TestWorld {
     cruise->targetKmh = kmh;
   }
   void Stop() { cruise->stop = true; }
-  // Drives until the car's origin passes z (true), or gives up after `seconds`.
-  bool DriveTo(float z, float kmh, float seconds = 60) {
+  // Drives until the car's origin is `metres` further along its heading than `from` (true), or
+  // gives up after `seconds`.
+  bool DriveOn(Vec3 from, Vec3 heading, float metres, float kmh, float seconds = 60) {
     Drive(kmh);
-    return StepUntil([&] { return position().z >= z; }, seconds) >= 0;
+    return StepUntil([&] { return Vec3::Dot(position() - from, heading) >= metres; }, seconds) >= 0;
   }
+  // Along +z until the car's origin passes z.
+  bool DriveTo(float z, float kmh, float seconds = 60) { return DriveOn({0, 0, 0}, {0, 0, 1}, z, kmh, seconds); }
   // Stops and waits until the speed reading is below `kmh`.
   bool StopBelow(float kmh, float seconds = 20) {
     Stop();
@@ -165,13 +183,17 @@ struct MissionWorld : TestWorld {
     Frame();
     return true;
   }
-  // Lifted to z on the road, standing, in one step (its exits and entries come in that step).
-  void PlaceAt(float z) {
+  // Lifted to a place on the road, heading `yaw` degrees, standing, in one step (its exits
+  // and entries come in that step).
+  void PlaceAt(Vec3 p, float yaw = 0) {
     Stop();
-    car->transform().SetPosition({0, 0.05f, z});
+    car->transform().SetPosition(p);
+    car->transform().SetEulerAngles({0, yaw, 0});
     car->GetComponent<Rigidbody>()->SetVelocity({});
+    car->GetComponent<Rigidbody>()->SetAngularVelocity({});
     Frame();
   }
+  void PlaceAt(float z) { PlaceAt({0, 0.05f, z}); }
 
   int hudMoney() { return script->run().playerMoney; }
   int storedMoney() { return prefs.GetInt(keys::kPlayerMoney); }
