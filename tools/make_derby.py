@@ -162,9 +162,14 @@ def car(index, name, c):
                 children.append(box("window" + side, [x * (W * 0.46 * (1 - taper * 0.3) + 0.012), top + ch * 0.68, co + cl * 0.05],
                                     [0.03, ch * 0.42, cl * 0.55], GLASS))
 
-    # Collision: the body box, and what stands on it. Boxes, not meshes: a mesh collider takes
-    # its mesh only from code, and a compound of two or three boxes is what the bodies need.
-    colliders = [{"type": "BoxCollider", "center": [0, gc + bh / 2, 0], "size": [W, bh, L + 0.1]}]
+    # Collision: the body as a low-detail copy of its shell (cells of about 0.8 m, some seventy
+    # points, as long as the bumpers), a convex hull that dents with the body, and boxes for
+    # what stands on it. Every dent rebuilds the hull, and building it grows with its points
+    # (bench/DerbyBench.cpp: about 0.2 ms an impact at seventy, twice that at a hundred and
+    # twenty); the drawn shell keeps its 10 cm cells.
+    shell = part("body")
+    shell.update(length=L + 0.1, cellSize=0.8)
+    colliders = [{"type": "MeshCollider", "convex": True, "sharedMesh": shell}]
 
     if kind == "jeep":
         # Open top: two seats, a windscreen frame and a roll bar instead of a cabin.
@@ -307,7 +312,7 @@ def car(index, name, c):
         {"type": "CarControl", "carIndex": index, "hitPoints": FULL_HIT_POINTS, "fire": "./fire", "smoke": "./smoke"},
         {"type": "GetMobileInput", "alphaButtonDown": 0.85, "alphaButtonReleased": 0.5},
         {"type": "CarDamageCharp", "deformRadius": 1.0 if L < 6 else 1.3, "DeformMeshes": deform_meshes,
-         "DeformNodes": ["./" + n["name"] for n in nodes]},
+         "DeformColliders": ["./" + collider_name], "DeformNodes": ["./" + n["name"] for n in nodes]},
         {"type": "CarNetSync"},
         # The room's view of the car and what travels in it; neither does anything unless a
         # networked spawn gave the view an id.

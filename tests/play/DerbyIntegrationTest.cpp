@@ -11,6 +11,8 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/ScreenElements.h"
@@ -55,8 +57,12 @@ struct Derby : test::TestWorld {
     script = Find("mainSceneObject").GetComponent<mainSceneScript>();
     cars.push_back(script->run().playerCar.get());
     for (auto& b : script->run().bots) cars.push_back(b.get());
-    for (GameObject* c : cars) c->AddComponent<ImpactLedger>();
+    for (GameObject* c : cars) {
+      c->AddComponent<ImpactLedger>();
+      startCentres.push_back(c->GetComponent<Rigidbody>()->centerOfMass());
+    }
   }
+  std::vector<Vec3> startCentres;  // each car's centre of mass before the first impact
   int DeadBots() const {
     int n = 0;
     for (size_t i = 1; i < cars.size(); ++i) n += cars[i]->GetComponent<CarControl>()->isAlife ? 0 : 1;
@@ -115,6 +121,31 @@ TEST(DerbyOnDerbytrack1, BotsRamEachOtherAndEveryLossAndDentFollowsTheRules) {
     for (size_t k = 0; k < now.size(); ++k) deepest = std::max(deepest, Vec3::Distance(start[k], now[k]));
   }
   EXPECT_GT(deepest, 0.05f);
+
+  // The bodies collide through a low-detail copy of their shell, which dents with them: the
+  // hull is rebuilt from the dented copy, the centre of mass stays where the car's tuning put it.
+  float deepestHull = 0;
+  for (size_t i = 0; i < d.cars.size(); ++i) {
+    GameObject* car = d.cars[i];
+    SCOPED_TRACE(car->GetComponent<CarControl>()->Describe());
+    auto& damage = *car->GetComponent<CarDamageCharp>();
+    ASSERT_EQ(damage.DeformColliders.size(), 1u);
+    ASSERT_EQ(damage.colliderData().size(), 1u);
+    const MeshCollider& hull = *damage.DeformColliders[0];
+    EXPECT_TRUE(hull.convex());
+    const auto& start = damage.colliderData()[0].permaVerts;
+    const auto& now = hull.sharedMesh()->vertices();
+    ASSERT_EQ(start.size(), now.size());
+    EXPECT_LT(now.size(), damage.DeformMeshes[0]->mesh()->vertices().size() / 4) << "low detail";
+    for (size_t k = 0; k < now.size(); ++k) {
+      const float moved = Vec3::Distance(start[k], now[k]);
+      EXPECT_LE(moved, damage.maxDeform + 1e-4f);
+      deepestHull = std::max(deepestHull, moved);
+    }
+    const Vec3 com = car->GetComponent<Rigidbody>()->centerOfMass();
+    EXPECT_LT(Vec3::Distance(com, d.startCentres[i]), 1e-4f);
+  }
+  EXPECT_GT(deepestHull, 0.05f);
 }
 
 // The same seed gives the same derby: every random draw (bot targets, back-off steering,
