@@ -42,10 +42,14 @@ struct FrontendWorld : TestWorld {
   Input& input = world.service<Input>();
   std::vector<std::string> texts;  // drawn in the last GUI pass
 
-  FrontendWorld() {
-    auto& files = world.service<DataFiles>();
-    files.AddOverlay(std::string(DW_TEST_DATA_DIR) + "/frontend_fixture");
-    files.AddOverlay(std::string(DW_TEST_DATA_DIR) + "/derby_fixture");
+  // fixtures: small arenas and cars over the real ones; without them the scenes and cars are
+  // the game's own (a garage visit that goes on into the city).
+  explicit FrontendWorld(bool fixtures = true) {
+    if (fixtures) {
+      auto& files = world.service<DataFiles>();
+      files.AddOverlay(std::string(DW_TEST_DATA_DIR) + "/frontend_fixture");
+      files.AddOverlay(std::string(DW_TEST_DATA_DIR) + "/derby_fixture");
+    }
     auto& app = world.service<Application>();
     app.screenWidth = W;
     app.screenHeight = H;

@@ -46,6 +46,25 @@ struct City : test::MissionWorld {
   bool OutsideTheSquare() const { return std::fabs(position().x) > 45 || std::fabs(position().z) > 45; }
 };
 
+TEST(CityMissions, EachVehicleOpensItsOwnGroupOnlyAndMissionVehiclesStartOutsideTheSquare) {
+  struct Case {
+    int carIndex;
+    const char* group;  // none: the derby in the square
+    size_t missions;    // objects tagged "mission" the scene script collects
+  } cases[] = {{0, nullptr, 0}, {1, "delivery", 4}, {2, "delivery", 4}, {3, "bus", 0}, {4, "bus", 0},
+               {5, "ambulance", 0}, {6, nullptr, 0}, {7, nullptr, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.carIndex);
+    City c(k.carIndex);
+    for (const char* g : {"delivery", "bus", "ambulance"})
+      EXPECT_EQ(c.Find(std::string("missions/") + g).activeSelf(), k.group && std::string(k.group) == g) << g;
+    EXPECT_EQ(c.script->missions.size(), k.missions);
+    EXPECT_EQ(c.OutsideTheSquare(), k.group != nullptr);
+    EXPECT_EQ(c.script->run().bots.empty(), k.group != nullptr);
+    EXPECT_FALSE(c.script->isInProgress);
+  }
+}
+
 TEST(CityMissions, ADeliveryFromTheDepotIsPaidOnceWithTwoFingersAndWithTapsWhilePaused) {
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "taps while paused" : "two fingers");
