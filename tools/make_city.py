@@ -16,6 +16,7 @@ import math
 import random
 from dataclasses import dataclass, field
 
+import make_city_templates
 from scenedata import look, mat, obj, solid, unlit, wheel_collider
 
 SEED = 17  # buildings and where the placed traffic starts
@@ -437,9 +438,112 @@ def hiding_volume(grid):
         {"type": "ivisibleTriggerScript"}])
 
 
+# ---- pedestrians ------------------------------------------------------------------------------
+
+# m from the kerb: the two walking lines of a pavement, one each way round the block, so that
+# people passing each other do not walk through each other. Far enough in that a car cutting a
+# corner on its right turn (a straight line between the lanes' waypoints) passes the corner
+# walker by more than half its width.
+WALK_LINES = (1.7, 2.5)
+PEDESTRIAN_BLOCKS = 1  # blocks round the square that have people on their pavements
+
+
+def pedestrian_ring(prefix, x0, z0, x1, z1, inset, clockwise):
+    """The corners of a rectangle `inset` m inside a block's kerbs, in walking order."""
+    corners = [(x0 + inset, z0 + inset), (x0 + inset, z1 - inset), (x1 - inset, z1 - inset), (x1 - inset, z0 + inset)]
+    if not clockwise:
+        corners.reverse()
+    return [("%s_%d" % (prefix, k), c) for k, c in enumerate(corners)]
+
+
+def pedestrian_waypoint(name, pos, towards, nexts):
+    """A pedestrian waypoint: one pedestrian starts here, walking to the first of `nexts`."""
+    (x, z), (tx, tz) = pos, towards
+    return obj(name, pos=[x, 0.04, z], rot=[0, math.degrees(math.atan2(tx - x, tz - z)), 0], scale=[0.3, 0.3, 0.3],
+               comps=look("cube", MARKER, shadows=False) + [
+                   {"type": "pedestrianWaypointScript", "pedestrianTypesCount": len(make_city_templates.PEOPLE),
+                    "nextWaypoint": ["pedestrians/" + n for n in nexts]}])
+
+
+def pedestrians(grid):
+    """People on the pavements of the blocks round the square: on each, one line walked clockwise
+    near the kerb and one anticlockwise beside it, with a pedestrian starting at every corner. At
+    a corner a pedestrian goes on round the block two times in three, else turns back on the
+    other line."""
+    mid = grid.square_block()
+    out = []
+    for (i, j), x0, z0, x1, z1 in grid.blocks():
+        if (i, j) == mid or max(abs(i - mid[0]), abs(j - mid[1])) > PEDESTRIAN_BLOCKS:
+            continue
+        rings = [pedestrian_ring("ped%d_%d_%s" % (i, j, "cw" if cw else "ccw"), x0, z0, x1, z1, inset, cw)
+                 for inset, cw in zip(WALK_LINES, (True, False))]
+        for r, ring in enumerate(rings):
+            twin = rings[1 - r]
+            for k, (name, pos) in enumerate(ring):
+                ahead = ring[(k + 1) % len(ring)]
+                # The same corner on the other line: the twin ring runs the corners backwards.
+                back = twin[(len(twin) - 1 - k) % len(twin)][0]
+                out.append(pedestrian_waypoint(name, pos, ahead[1], [ahead[0], ahead[0], back]))
+    return Feature([obj("pedestrians", children=out)])
+
+
+# ---- traffic lights -----------------------------------------------------------------------------
+
+# Junctions with lights, next to the square (none on the AI loop, whose package-driven cars do
+# not read stop signs). At each, the two streets take turns: green 10 s and yellow 2 s on one
+# while the other is red for 12 s.
+LIGHT_JUNCTIONS = ((-130, 50), (130, -50), (50, 130), (-50, -130))
+LIGHT_GREEN, LIGHT_YELLOW = 10, 2
+LIGHT_RED = LIGHT_GREEN + LIGHT_YELLOW
+STOP_LINE = JUNCTION_GAP + 3.0  # m before the junction's centre
+
+LAMP_DARK = mat([0.06, 0.06, 0.06], gloss=0.6)
+LAMP_LIT = {"red": unlit([1.0, 0.12, 0.08]), "yellow": unlit([1.0, 0.75, 0.1]), "green": unlit([0.15, 1.0, 0.35])}
+POLE = mat([0.22, 0.23, 0.24], gloss=0.3)
+
+
+def traffic_light(name, junction, heading, start_delay):
+    """The light for traffic coming into `junction` along `heading` (unit (dx, dz)): its pole on
+    the right-hand pavement at the stop line, its lamps facing the oncoming cars, and its
+    barrier, an invisible trigger across the lane at the stop line that the cycler makes a
+    "stopSign" while red."""
+    (jx, jz), (dx, dz) = junction, heading
+    right = (dz, -dx)
+    x, z = jx - dx * STOP_LINE, jz - dz * STOP_LINE
+    yaw = math.degrees(math.atan2(-dx, -dz))  # the lamps face the way the cars come from
+    pole = ROAD_HALF + 0.6
+    lamps = []
+    for k, colour in enumerate(("red", "yellow", "green")):
+        y = 3.9 - 0.36 * k
+        lamps.append(obj(colour + "Dark", pos=[0, y, 0.13], scale=[0.26, 0.26, 0.06], comps=look("sphere", LAMP_DARK, shadows=False)))
+        lamps.append(obj(colour, pos=[0, y, 0.16], scale=[0.27, 0.27, 0.06], comps=look("sphere", LAMP_LIT[colour], shadows=False)))
+    return obj(name, pos=[x + right[0] * pole, 0, z + right[1] * pole], rot=[0, yaw, 0], comps=[
+        {"type": "trafficLightScript", "barrier": "./barrier", "redLight": "./red", "yellowLight": "./yellow",
+         "greenLight": "./green", "startDelay": start_delay},
+        {"type": "trafficLightCycler", "greenTime": LIGHT_GREEN, "yellowTime": LIGHT_YELLOW, "redTime": LIGHT_RED},
+    ], children=[
+        obj("pole", pos=[0, 2.1, 0], scale=[0.14, 2.1, 0.14], comps=look("cylinder", POLE)),
+        obj("housing", pos=[0, 3.54, 0], scale=[0.4, 1.15, 0.24], comps=look("cube", POLE)),
+    ] + lamps + [
+        # Across the approach lane, which lies between the pole and the centre line: the light's
+        # +x, as it faces the oncoming cars.
+        obj("barrier", pos=[pole - LANE, 1, 0], comps=[{"type": "BoxCollider", "isTrigger": True, "size": [2 * LANE, 2, 0.5]}]),
+    ])
+
+
+def traffic_lights(grid):
+    out = []
+    for jx, jz in LIGHT_JUNCTIONS:
+        for heading in ((0, 1), (0, -1), (1, 0), (-1, 0)):
+            delay = 0 if heading[0] == 0 else LIGHT_RED  # north-south first, then east-west
+            letter = {(0, 1): "N", (0, -1): "S", (1, 0): "E", (-1, 0): "W"}[heading]
+            out.append(traffic_light("light%s_%s_%s" % (letter, num(jx), num(jz)), (jx, jz), heading, delay))
+    return Feature(out)
+
+
 # ---- the whole city -----------------------------------------------------------------------------
 
-FEATURES = []  # functions Grid -> Feature: what other parts of the game place in the city
+FEATURES = [pedestrians, traffic_lights]  # functions Grid -> Feature: what other parts of the game place in the city
 
 
 def city(bots_count, wall_material, square_half, wall_height, wall_thickness, gate=12):

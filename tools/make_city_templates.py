@@ -10,14 +10,9 @@ it up straight and lets it breathe.
 """
 import math
 
-from make_derby import write
-from scenedata import look, obj
+from scenedata import look, mat, obj, write
 
 WALK_SPEED = 1.0  # m/s: pedestrianScript's 0.02 m per 0.02 s step
-
-
-def mat(color, gloss=0.15):
-    return {"shader": "standard", "_Color": list(color), "_Glossiness": gloss}
 
 
 SKIN = [[0.96, 0.8, 0.67], [0.78, 0.57, 0.42], [0.55, 0.37, 0.25], [0.9, 0.72, 0.58]]
@@ -36,7 +31,7 @@ PEOPLE = [
 
 
 def part(name, pos, scale, mesh, color, children=None):
-    return obj(name, pos=pos, scale=scale, comps=look(mesh, mat(color), shadows=False), children=children)
+    return obj(name, pos=pos, scale=scale, comps=look(mesh, mat(color, gloss=0.15), shadows=False), children=children)
 
 
 def keys(times_values):

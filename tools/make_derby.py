@@ -17,26 +17,12 @@ import os
 
 import make_city
 import make_missions
-from scenedata import look, mat, obj, rnd, solid, unlit, wheel_collider
+from scenedata import look, mat, obj, solid, unlit, wheel_collider, write
 
 # The missions are one of the city's features (their groups, places and dialogs).
 make_city.FEATURES.append(make_missions.mission_places)
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
-
-
-
-
-
-
-
-
-def write(path, doc):
-    full = os.path.join(ROOT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(rnd(doc), f, indent=1)
-        f.write("\n")
 
 
 # ---- cars ------------------------------------------------------------------------------------

@@ -1,7 +1,11 @@
 """Scene-data pieces shared by the generators in this folder: an object with its optional fields
 in the order the loader documents them, the mesh-and-renderer pair that draws it, materials,
 solid boxes, wheel colliders, and the number tidying every written file goes through."""
+import json
 import math
+import os
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
 G = 9.81
 
@@ -44,6 +48,15 @@ def rnd(x):
     if isinstance(x, dict):
         return {k: rnd(v) for k, v in x.items()}
     return x
+
+
+def write(path, doc):
+    """Writes `doc` tidied to data/`path`, one space an indent and a newline at the end."""
+    full = os.path.join(DATA, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        json.dump(rnd(doc), f, indent=1)
+        f.write("\n")
 
 
 def mat(color, gloss=0.3, reflect=None, shader="standard", **extra):
