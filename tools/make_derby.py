@@ -590,22 +590,37 @@ TEXTS = {
     "play.youLose": ["You are out! Tap to go back to the garage",
                      "Du bist raus! Tippen, um zur Garage zurückzukehren",
                      "¡Estás fuera! Toca para volver al garaje"],
+    "play.resultLose": ["You lose", "Verloren", "Has perdido"],
+    "play.resultThird": ["3rd place", "3. Platz", "Tercer puesto"],
+    "play.resultSecond": ["2nd place", "2. Platz", "Segundo puesto"],
+    "play.resultFirst": ["You win!", "Gewonnen!", "¡Has ganado!"],
+    "play.tapToContinue": ["Tap to continue", "Tippen zum Weiterfahren", "Toca para continuar"],
 }
 
 
 def result_objects(cars=None):
     """The derby's result screen: four pictures, hidden until playerPlaceScript shows one (it
-    lays the picture out as a centred rectangle half the screen's size), and the script itself,
-    which takes the place from the scene script's count of living bots. An arena that places
-    its cars lists them: the screen thins them to three at start."""
+    lays the picture out as a card over the top of the screen, the wreck in view beneath it),
+    the card's two captions, and the script itself, which takes the place from the scene
+    script's count of living bots. An arena that places its cars lists them: the screen thins
+    them to three at start."""
     pictures = [("resultLose", "lose.png"), ("resultThird", "third.png"),
                 ("resultSecond", "second.png"), ("resultFirst", "first.png")]
     out = [obj(name, active=False, comps=[{"type": "ScreenTexture", "texture": "textures/result/" + png,
                                            "pixelInset": [-320, -200, 640, 400], "depth": 10}])
            for name, png in pictures]
+    for name, colour in (("resultTitle", [1, 1, 1, 1]), ("resultContinue", [1, 0.95, 0.85, 1])):
+        out.append(obj(name, active=False, comps=[{"type": "ScreenText", "color": colour,
+                                                   "anchor": "MiddleCenter", "depth": 11}]))
     screen = {"type": "playerPlaceScript", "followSceneScript": True,
               "playerLoose": "resultLose", "thirdPlace": "resultThird",
-              "secondPlace": "resultSecond", "playerWin": "resultFirst"}
+              "secondPlace": "resultSecond", "playerWin": "resultFirst",
+              "titleCaption": "resultTitle", "continueCaption": "resultContinue",
+              "loseTitle": {"text": "play.resultLose"},
+              "thirdTitle": {"text": "play.resultThird"},
+              "secondTitle": {"text": "play.resultSecond"},
+              "firstTitle": {"text": "play.resultFirst"},
+              "continueText": {"text": "play.tapToContinue"}}
     if cars:
         screen["cars"] = cars
     out.append(obj("result", comps=[screen]))

@@ -289,8 +289,9 @@ def main():
     cv = Canvas(480, 320)
     cv.rounded(0, 0, 480, 320, 30, (15, 18, 28, 235))
     cv.rounded(10, 10, 460, 300, 24, (45, 50, 70, 240))
-    trophy(cv, 240, 120, 1.1, gold)
-    cv.disc(240, 125, 150, (250, 200, 60, 60), inner=138)
+    # The top fifth stays plain: the menu writes its warning there in the player's language.
+    trophy(cv, 240, 160, 0.9, gold)
+    cv.disc(240, 165, 95, (250, 200, 60, 60), inner=87)
     cv.save("champ_dialog.png")
 
     # Map choice and loading.

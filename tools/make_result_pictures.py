@@ -3,9 +3,11 @@
 data/textures/result/. Standard library only: shapes are painted at twice the size and
 averaged down, so edges come out smooth; letters are a 5x7 pixel font scaled up.
 
-Each picture is a 3:2 card (the result screen shows it at half the screen's width and height):
-a title across the top, a big medal with the place number (a wrecked-car cross for a loss) in
-the middle, and the prize under it, in colours that tell the places apart at a glance.
+Each picture is a 3:2 card (the result screen shows it over the top of the screen): a dark band
+across the top for the title, a big medal with the place number (a wrecked-car cross for a loss)
+in the middle, the prize under it, and a band along the bottom for the way on, in colours that
+tell the places apart at a glance. The two bands carry no letters: the result screen writes
+the title and the way on there in the player's language.
 
     python3 tools/make_result_pictures.py
 """
@@ -163,6 +165,9 @@ def card(top, bottom, border):
         t = fy / H
         return tuple(top[k] * (1 - t) + bottom[k] * t for k in range(3)) + (1.0,)
     cv.round_rect(10, 10, W - 20, H - 20, 20, gradient)
+    # The word bands: the title's over the top eighth-and-a-bit, the way on's along the bottom.
+    cv.rect(10, 14, W - 20, 52, (0, 0, 0, 0.35))
+    cv.rect(10, H - 50, W - 20, 34, (0, 0, 0, 0.35))
     return cv
 
 
@@ -182,34 +187,27 @@ def make_first():
     cv = card((1.0, 0.80, 0.20), (0.90, 0.45, 0.05), (0.45, 0.22, 0.0))
     for sx, sy, r in ((70, 140, 26), (410, 140, 26), (110, 215, 16), (370, 215, 16)):
         cv.star(sx, sy, r, (1.0, 1.0, 0.85, 1.0))
-    cv.text("YOU WIN!", W / 2, 22, 5, (1, 1, 1, 1), shadow=(0.45, 0.2, 0, 1))
     medal(cv, "1", (1.0, 0.84, 0.15), (0.85, 0.10, 0.10))
-    cv.text("+150$", W / 2, 232, 5, (0.15, 0.55, 0.10, 1), shadow=(1, 1, 0.8, 1))
-    cv.text("TAP TO CONTINUE", W / 2, 286, 2, (0.35, 0.15, 0, 1))
+    cv.text("+150$", W / 2, 228, 5, (0.15, 0.55, 0.10, 1), shadow=(1, 1, 0.8, 1))
     return cv
 
 
 def make_second():
     cv = card((0.80, 0.86, 0.95), (0.45, 0.52, 0.65), (0.20, 0.24, 0.32))
-    cv.text("2ND PLACE", W / 2, 22, 5, (1, 1, 1, 1), shadow=(0.15, 0.18, 0.3, 1))
     medal(cv, "2", (0.82, 0.84, 0.88), (0.15, 0.30, 0.80))
-    cv.text("+100$", W / 2, 232, 5, (0.15, 0.55, 0.10, 1), shadow=(1, 1, 1, 1))
-    cv.text("TAP TO CONTINUE", W / 2, 286, 2, (0.12, 0.15, 0.25, 1))
+    cv.text("+100$", W / 2, 228, 5, (0.15, 0.55, 0.10, 1), shadow=(1, 1, 1, 1))
     return cv
 
 
 def make_third():
     cv = card((0.88, 0.62, 0.40), (0.55, 0.30, 0.15), (0.30, 0.14, 0.05))
-    cv.text("3RD PLACE", W / 2, 22, 5, (1, 1, 1, 1), shadow=(0.3, 0.12, 0.02, 1))
     medal(cv, "3", (0.80, 0.50, 0.25), (0.10, 0.50, 0.25))
-    cv.text("+50$", W / 2, 232, 5, (0.10, 0.45, 0.08, 1), shadow=(1, 0.92, 0.8, 1))
-    cv.text("TAP TO CONTINUE", W / 2, 286, 2, (0.25, 0.10, 0.02, 1))
+    cv.text("+50$", W / 2, 228, 5, (0.10, 0.45, 0.08, 1), shadow=(1, 0.92, 0.8, 1))
     return cv
 
 
 def make_lose():
     cv = card((0.35, 0.06, 0.06), (0.12, 0.02, 0.02), (0.05, 0.0, 0.0))
-    cv.text("YOU LOSE", W / 2, 22, 5, (1, 0.85, 0.8, 1), shadow=(0, 0, 0, 1))
     cx, cy = W / 2, 152
     # A wrecked car side on: body, cab, flattened wheels, and a big cross over it.
     cv.round_rect(cx - 90, cy - 10, 180, 44, 10, (0.45, 0.45, 0.48, 1))
@@ -220,8 +218,6 @@ def make_lose():
         cv.circle(wx, cy + 36, 8, (0.5, 0.5, 0.5, 1))
     cv.thick_line(cx - 75, cy - 62, cx + 75, cy + 62, 20, (0.95, 0.15, 0.10, 0.95))
     cv.thick_line(cx + 75, cy - 62, cx - 75, cy + 62, 20, (0.95, 0.15, 0.10, 0.95))
-    cv.text("NO PRIZE", W / 2, 232, 5, (0.9, 0.75, 0.7, 1), shadow=(0, 0, 0, 1))
-    cv.text("TAP TO CONTINUE", W / 2, 286, 2, (0.85, 0.6, 0.55, 1))
     return cv
 
 

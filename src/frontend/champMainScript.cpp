@@ -65,6 +65,15 @@ void champMainScript::Update() {
     for (auto* t : {buttonYes.get(), buttonNo.get(), newChampSplash.get()})
       if (t) t->pixelInset = {};
   }
+  if (ScreenText* caption = dialogCaption.get()) {
+    // In the splash's top band, over its picture: the band is a fifth of the screen's height.
+    caption->text = dialogText.Get(world().service<Prefs>().GetInt(keys::kLanguage));
+    caption->anchor = TextAnchor::MiddleCenter;
+    caption->pixelOffset = {0, h / 4.2f};
+    caption->fontSize = H / 22;
+    caption->depth = 4;
+    caption->gameObject().SetActive(isDialogBox);
+  }
 }
 
 }  // namespace dw

@@ -20,8 +20,9 @@ DW_COMPONENT(playerPlaceScript)
 namespace {
 CarControl* ControlOf(const Ref<GameObject>& car) { return car ? car->GetComponent<CarControl>() : nullptr; }
 
-void Hide(const Ref<ScreenTexture>& picture) {
-  if (picture) picture->gameObject().SetActive(false);
+template <class T>
+void Hide(const Ref<T>& element) {
+  if (element) element->gameObject().SetActive(false);
 }
 }  // namespace
 
@@ -48,6 +49,8 @@ bool playerPlaceScript::ShowsTheResult() const {
 void playerPlaceScript::Start() {
   // The pictures belong to the end of the run, whatever the scene left them as.
   for (auto* p : {&playerLoose, &playerWin, &secondPlace, &thirdPlace}) Hide(*p);
+  Hide(titleCaption);
+  Hide(continueCaption);
   if (cars.empty()) return;
   for (size_t i = 0; i < cars.size(); ++i)
     if (CarControl* cc = ControlOf(cars[i]); cc && cc->human) humanCar = static_cast<int>(i);
@@ -67,16 +70,35 @@ void playerPlaceScript::Start() {
   }
 }
 
-void playerPlaceScript::Show(ScreenTexture* picture, int prize) {
+Rect playerPlaceScript::CardRect(int W, int H) {
+  const int height = H * 2 / 5;
+  const int width = std::min(height * 3 / 2, W - W / 8);
+  return {static_cast<float>(-(width / 2)), static_cast<float>(H / 2 - H / 24 - height), static_cast<float>(width),
+          static_cast<float>(height)};
+}
+
+void playerPlaceScript::Show(ScreenTexture* picture, const LangText& title, int prize) {
   isGameOver = true;
   const Application& app = world().service<Application>();
-  const int W = app.screenWidth, H = app.screenHeight;
+  const Rect card = CardRect(app.screenWidth, app.screenHeight);
   if (picture) {
-    picture->pixelInset = {static_cast<float>(-(W / 4)), static_cast<float>(-(H / 4)), static_cast<float>(W / 2),
-                           static_cast<float>(H / 2)};
+    picture->pixelInset = card;
     picture->SetEnabled(true);
     picture->gameObject().SetActive(true);
   }
+  // The bands the pictures leave for words: the title an eighth of the card below its top,
+  // the way on a tenth of it above its bottom.
+  const int language = world().service<Prefs>().GetInt(keys::kLanguage);
+  auto caption = [&](const Ref<ScreenText>& text, const LangText& words, float fromBottom, float size) {
+    if (!text) return;
+    text->text = words.Get(language);
+    text->anchor = TextAnchor::MiddleCenter;
+    text->pixelOffset = {card.x + card.width / 2, card.y + card.height * fromBottom};
+    text->fontSize = static_cast<int>(card.height * size);
+    text->gameObject().SetActive(true);
+  };
+  caption(titleCaption, title, 7.0f / 8, 1.0f / 8);
+  caption(continueCaption, continueText, 1.0f / 10, 1.0f / 15);
   if (prize > 0) {
     const int money = ChangeMoney(world().service<Prefs>(), prize);
     if (DerbyRun* r = run()) r->playerMoney = money;  // the HUD's copy
@@ -101,13 +123,13 @@ void playerPlaceScript::Update() {
   const bool endedQuiet = followSceneScript && run()->endedQuiet;
   if ((cc && !cc->isAlife) || endedQuiet) {
     if (place >= 4)
-      Show(playerLoose.get(), 0);
+      Show(playerLoose.get(), loseTitle, 0);
     else if (place == 3)
-      Show(thirdPlace.get(), kThirdPrize);
+      Show(thirdPlace.get(), thirdTitle, kThirdPrize);
     else if (place == 2)
-      Show(secondPlace.get(), kSecondPrize);
+      Show(secondPlace.get(), secondTitle, kSecondPrize);
   }
-  if (!isGameOver && place == 1) Show(playerWin.get(), kFirstPrize);
+  if (!isGameOver && place == 1) Show(playerWin.get(), firstTitle, kFirstPrize);
 }
 
 void playerPlaceScript::LeaveOnTouch() {

@@ -149,9 +149,65 @@ TEST(playerPlaceScript, ThePlacedArenasResultFollowsTheScenesPlace) {
     EXPECT_EQ(a.prefs.GetInt(keys::kPlayerMoney), 40 + c.prize) << "place " << c.place;
     if (*c.picture) {
       ScreenTexture* p = a.world.Find(c.picture)->GetComponent<ScreenTexture>();
-      EXPECT_EQ(p->pixelInset, Rect(-(W / 4), -(H / 4), W / 2, H / 2));
+      EXPECT_EQ(p->pixelInset, playerPlaceScript::CardRect(W, H));
     }
   }
+}
+
+// The card sits over the top of the screen, wholly on it, and leaves the lower half, where
+// the chase camera shows the player's car, free: the wreck stays in view at every size.
+TEST(playerPlaceScript, TheCardLeavesTheWreckInViewBeneathItAtEverySize) {
+  const std::pair<int, int> sizes[] = {{480, 320}, {960, 640}, {1280, 800}, {720, 1280}, {2560, 1440}};
+  for (auto [w, h] : sizes) {
+    const Rect card = playerPlaceScript::CardRect(w, h);
+    const Rect onScreen{card.x + w / 2, card.y + h / 2, card.width, card.height};
+    EXPECT_GE(onScreen.x, 0) << w << "x" << h;
+    EXPECT_LE(onScreen.xMax(), w) << w << "x" << h;
+    EXPECT_LE(onScreen.yMax(), h) << w << "x" << h;
+    EXPECT_GE(onScreen.y, h / 2) << w << "x" << h << ": the card's lower edge stays above the middle";
+    EXPECT_GE(onScreen.height, h / 3) << w << "x" << h << ": and it is big enough to read";
+  }
+}
+
+// The card's words are the texts of the player's language: the title by place, the way on
+// under it; both lie on the card.
+TEST(playerPlaceScript, TheCardsWordsComeInThePlayersLanguage) {
+  const struct {
+    int place;
+    bool dies;
+    const char* title;
+  } cases[] = {{4, true, "lose"}, {3, true, "third"}, {2, true, "second"}, {1, false, "first"}};
+  for (int language = 0; language < 3; ++language)
+    for (const auto& c : cases) {
+      PlacedArena a(0, c.place);
+      a.prefs.SetInt(keys::kLanguage, language);
+      playerPlaceScript& s = *a.screen;
+      for (LangText* t : {&s.loseTitle, &s.thirdTitle, &s.secondTitle, &s.firstTitle, &s.continueText}) {
+        const std::string which = t == &s.loseTitle ? "lose" : t == &s.thirdTitle ? "third"
+                                : t == &s.secondTitle ? "second" : t == &s.firstTitle ? "first" : "on";
+        t->values = {which + " 0", which + " 1", which + " 2"};
+      }
+      auto& title = a.world.CreateObject("title").AddComponent<ScreenText>();
+      auto& on = a.world.CreateObject("on").AddComponent<ScreenText>();
+      s.titleCaption = &title;
+      s.continueCaption = &on;
+      a.Frame();
+      if (c.dies) EXPECT_FALSE(title.gameObject().activeSelf()) << "hidden until the result";
+      if (c.dies) a.cars[0]->isAlife = false;
+      a.Frame();
+      SCOPED_TRACE(std::string(c.title) + ", language " + std::to_string(language));
+      ASSERT_TRUE(title.gameObject().activeSelf());
+      ASSERT_TRUE(on.gameObject().activeSelf());
+      EXPECT_EQ(title.text, std::string(c.title) + " " + std::to_string(language));
+      EXPECT_EQ(on.text, "on " + std::to_string(language));
+      const Rect card = a.world.Find(c.title)->GetComponent<ScreenTexture>()->screenRect();
+      for (ScreenText* t : {&title, &on}) {
+        const Rect r = t->screenRect();
+        EXPECT_TRUE(r.x >= card.x && r.y >= card.y && r.xMax() <= card.xMax() && r.yMax() <= card.yMax())
+            << t->gameObject().name << " lies on the card";
+      }
+      EXPECT_GT(title.screenRect().y, on.screenRect().yMax()) << "the title above the way on";
+    }
 }
 
 TEST(playerPlaceScript, ThePicturesStayHiddenUntilTheResult) {
