@@ -191,7 +191,8 @@ void Kest_QuarnNetwork::FixedUpdate() {
 }
 
 void Kest_QuarnNetwork::Follow(float step) {
-  const float age = std::clamp(static_cast<float>(time().time) - updateTime, 0.0f, kPredictionLimit);
+  const float sinceMessage = static_cast<float>(time().time) - updateTime;
+  const float age = std::clamp(sinceMessage, 0.0f, kPredictionLimit);
   const Vec3 predicted = correctPlayerPos + currentVelocity * age;
   Transform& t = transform();
   if (Vec3::Distance(t.position(), predicted) >= kSnapDistance) {
@@ -200,6 +201,11 @@ void Kest_QuarnNetwork::Follow(float step) {
     const float f = step * kGlideRate;
     t.SetPositionAndRotation(Vec3::Lerp(t.position(), predicted, f), Quat::Lerp(t.rotation(), correctPlayerRot, f));
   }
+  // The glide alone closes a tenth of the gap a step, so a copy chasing a moving car trails it
+  // by 0.18 s of its speed (4 m at 80 km/h). Moving the body with the owner's velocity while
+  // the prediction runs leaves the glide only the error to close; after that the copy's body
+  // is left to its own physics and the glide holds it at the prediction's end.
+  if (Rigidbody* body = rigid.get(); body && sinceMessage < kPredictionLimit) body->SetVelocity(currentVelocity);
 }
 
 void Kest_QuarnNetwork::TakeHitPoints() {

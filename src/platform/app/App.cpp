@@ -38,6 +38,7 @@ std::string UsageText() {
          "  --platform NAME       desktop, android or iphone (touch-only behaviour)\n"
          "  --data DIR            data folder\n"
          "  --server HOST:PORT    room service to connect to (default: the settings'; none there: one in this process)\n"
+         "  --log-views S         log every networked car's position every S seconds (wall-clock stamped)\n"
          "  --help                this text\n";
 }
 
@@ -122,6 +123,9 @@ std::string ParseArgs(int argc, char** argv, AppOptions& o) {
         return "--server needs HOST:PORT, e.g. 127.0.0.1:7777";
       o.serverHost = v.substr(0, colon);
       o.serverPort = static_cast<uint16_t>(port);
+    } else if (a == "--log-views") {
+      if (!ParseWhole(need(i), o.logViewsEvery) || o.logViewsEvery <= 0 || o.logViewsEvery > 60)
+        return "--log-views needs a number of seconds above 0 and at most 60";
     } else if (a == "--size") {
       int w = 0, h = 0;
       if (!ParseSize(need(i), w, h) || w < 64 || h < 64 || w > 8192 || h > 8192)
@@ -149,6 +153,7 @@ std::string SetupWorld(World& world, const AppOptions& o) {
   auto& app = world.service<Application>();
   app.screenWidth = o.width;
   app.screenHeight = o.height;
+  if (o.logViewsEvery > 0) world.service<RoomClient>().logViewsEvery = o.logViewsEvery;
   if (!o.serverHost.empty()) {
     auto& net = world.service<RoomClient>();
     net.settings.address = o.serverHost;

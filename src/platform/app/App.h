@@ -25,6 +25,7 @@ struct AppOptions {
   int width = 960, height = 640;
   std::string serverHost;       // room service to use instead of the settings' one
   uint16_t serverPort = 0;
+  float logViewsEvery = 0;      // s; > 0: the room client logs its networked views this often
   bool help = false;
 };
 

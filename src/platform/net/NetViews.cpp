@@ -126,6 +126,11 @@ void NetViews::ForEachOwned(const std::function<void(NetView&)>& f, const std::f
   }
 }
 
+void NetViews::ForEach(const std::function<void(const NetView&)>& f) const {
+  for (const auto& [id, held] : views_)
+    if (const NetView* v = held.view.get()) f(*v);
+}
+
 void NetViews::Clear() {
   for (auto& [id, held] : views_)
     if (NetView* v = held.view.get(); v && !held.mine) world_.Destroy(v->gameObject());

@@ -49,6 +49,8 @@ class NetViews {
   // Every live view this device owns, for the exchange. Views whose objects are gone are
   // forgotten; `gone` hears of this device's own among them.
   void ForEachOwned(const std::function<void(NetView&)>& f, const std::function<void(uint32_t)>& gone);
+  // Every live view, in id order.
+  void ForEach(const std::function<void(const NetView&)>& f) const;
   // The room is left: copies are destroyed, nothing waits any more.
   void Clear();
 

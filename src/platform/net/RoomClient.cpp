@@ -112,6 +112,7 @@ void RoomClient::PollInput() {
   if (inRoom()) {
     views_.PlayQueued(room_.slot, spawnTemplates);
     ExchangeStreams();
+    LogViews();
   }
   conn_->Flush();
 }
@@ -125,6 +126,26 @@ void RoomClient::ExchangeStreams() {
   nextStream_ = std::max(nextStream_ + period, now);
   views_.ForEachOwned([&](NetView& v) { SendStream(v.viewId, v.Write()); },
                       [&](uint32_t gone) { DestroyView(gone); });
+}
+
+namespace {
+long long WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void RoomClient::LogViews() {
+  const double now = world_.time().unscaledTime;
+  if (logViewsEvery <= 0 || now < nextViewLog_) return;
+  nextViewLog_ = now + logViewsEvery;
+  std::string line = "views " + std::to_string(WallMs()) + " slot " + std::to_string(room_.slot);
+  char buf[96];
+  views_.ForEach([&](const NetView& v) {
+    const Vec3 p = v.transform().position();
+    std::snprintf(buf, sizeof buf, " %u:%s:%.3f,%.3f,%.3f", v.viewId, v.isMine ? "mine" : "copy", p.x, p.y, p.z);
+    line += buf;
+  });
+  Log::Info(line);
 }
 
 GameObject* RoomClient::InstantiateNetworked(const std::string& templateName, Vec3 position, Quat rotation) {
@@ -211,6 +232,7 @@ void RoomClient::OnMessage(const wire::Message& m) {
   } else if (auto* d = std::get_if<Despawned>(&m)) {
     if (!inRoom()) return;
     const uint32_t id = d->viewId;
+    if (logViewsEvery > 0 && views_.Find(id)) Log::Info("view gone " + std::to_string(WallMs()) + " " + std::to_string(id));
     views_.Despawned(id);
     Tell([&](RoomCallbacks& c) { c.OnRemoteDespawn(id); });
   } else if (auto* st = std::get_if<Stream>(&m)) {

@@ -83,6 +83,11 @@ class RoomClient : public WorldSystem {
   // For tests: what "now" is for the back-off.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
 
+  // For headless runs and system tests: every this many seconds (unscaled) one line with the
+  // wall-clock time and every view's id, role and position, and a line when a copy goes.
+  // 0: no such lines.
+  float logViewsEvery = 0;  // s
+
   // Joining clients follow the scene the room's master loads.
   bool automaticallySyncScene = false;
 
@@ -133,6 +138,7 @@ class RoomClient : public WorldSystem {
   void Lost();
   void Follow(const std::string& scene);
   void ExchangeStreams();
+  void LogViews();
   template <class F>
   void Tell(F f);
 
@@ -148,6 +154,7 @@ class RoomClient : public WorldSystem {
   uint32_t nextView_ = 0;
   NetViews views_;
   double nextStream_ = 0;  // s, unscaled: when the owned views write their next messages
+  double nextViewLog_ = 0;  // s, unscaled
   int attempts_ = 0;
   double retryAt_ = 0;
   double backoff_ = 0;
