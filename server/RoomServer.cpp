@@ -112,8 +112,26 @@ void RoomServer::Poll(uint32_t timeoutMs) {
     }
   }
   tPolling = nullptr;
+  DropSilentPeers();
   FlushRoomLists();
   enet_host_flush(host_);
+}
+
+void RoomServer::DropSilentPeers() {
+  // ENet gives a dead peer up only when a resend of its oldest reliable message falls due, and
+  // the wait between resends doubles: with a 1.5 s limit a killed game's car stayed in its room
+  // for 2.4 s (measured with five games on this machine). A live peer is never this quiet (ENet
+  // pings every quarter second), so one heard nothing from for the limit is dropped here.
+  const enet_uint32 now = enet_time_get();
+  std::vector<ENetPeer*> silent;
+  for (const auto& [p, peer] : peers_)
+    // Signed: a datagram stamped after `now` was taken is no silence at all.
+    if (static_cast<int32_t>(now - p->lastReceiveTime) >= static_cast<int32_t>(config_.peerTimeoutMs)) silent.push_back(p);
+  for (ENetPeer* p : silent) {
+    Say("peer " + std::to_string(peers_.at(p)->id) + " silent for " + std::to_string(config_.peerTimeoutMs) + " ms: dropped");
+    OnDisconnect(p);
+    enet_peer_reset(p);
+  }
 }
 
 void RoomServer::Count() {

@@ -105,6 +105,7 @@ class RoomServer {
 
   void OnConnect(ENetPeer* p);
   void OnDisconnect(ENetPeer* p);
+  void DropSilentPeers();
   void OnReceive(ENetPeer* p, uint8_t channel, std::span<const uint8_t> bytes);
   void Malformed(Peer& peer, wire::DecodeError e);
   void Refuse(Peer& peer, wire::MsgType request, wire::RefuseReason reason);

@@ -216,7 +216,9 @@ TEST(FiveGames, FivePlayersDriveADerbyTogetherAndTheRoomOutlivesAKilledPlayerAnd
   // The master plays for 22 s and leaves first; the room must be listed before anyone joins.
   games.push_back(game("host", "host.json", 22, 1));
   ASSERT_TRUE(Eventually([&] { return games[0]->Logged("scene \"derbytrack1\""); }, 20)) << games[0]->Text();
-  for (int i = 1; i < 5; ++i) games.push_back(game("joiner" + std::to_string(i), "joiner.json", 24, i + 1));
+  // The joiners end a second apart, so each one's last report still holds the cars of those
+  // that end after it.
+  for (int i = 1; i < 5; ++i) games.push_back(game("joiner" + std::to_string(i), "joiner.json", 23 + i, i + 1));
 
   auto seesAll = [&](const Process& p) {
     const ViewLog log = Parse(p.Text());
@@ -302,22 +304,25 @@ TEST(FiveGames, FivePlayersDriveADerbyTogetherAndTheRoomOutlivesAKilledPlayerAnd
               worst);
   EXPECT_EQ(outside, 0);
 
-  // The same hit points at the end: every car's owner and every copy that ran to the end.
+  // The same hit points at the end (the cars have stood still for seconds): each player's own
+  // car as its game last reported it, and its copy in every game that ended before.
   for (size_t a = 1; a < 4; ++a) {
     const uint32_t car = logs[a].mine.begin()->first;
     ASSERT_TRUE(logs[a].endHitPoints.count(car)) << games[a]->Text();
-    for (size_t b = 1; b < 4; ++b)
-      if (b != a) {
-        ASSERT_TRUE(logs[b].endHitPoints.count(car)) << "slot " << logs[b].slot;
-        EXPECT_NEAR(logs[b].endHitPoints.at(car), logs[a].endHitPoints.at(car), 0.5f) << "car " << car;
-      }
+    for (size_t b = 0; b < a; ++b) {
+      ASSERT_TRUE(logs[b].endHitPoints.count(car)) << "slot " << logs[b].slot << " has no copy of car " << car;
+      EXPECT_NEAR(logs[b].endHitPoints.at(car), logs[a].endHitPoints.at(car), 0.5f) << "car " << car;
+    }
   }
 
   // The killed player's car left every other game within two seconds.
+  long long slowest = 0;
   for (size_t i = 0; i < 4; ++i) {
     ASSERT_TRUE(logs[i].gone.count(killedCar)) << "slot " << logs[i].slot;
+    slowest = std::max(slowest, logs[i].gone.at(killedCar) - killedAt);
     EXPECT_LE(logs[i].gone.at(killedCar) - killedAt, 2000) << "slot " << logs[i].slot;
   }
+  std::printf("the killed player's car was gone everywhere %lld ms after the kill\n", slowest);
   // The master left first; the room went on under the earliest joiner still in it.
   EXPECT_NE(serverText.find("master is now slot 1"), std::string::npos) << serverText;
 
