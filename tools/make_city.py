@@ -19,6 +19,8 @@ from dataclasses import dataclass, field
 import make_city_templates
 from scenedata import look, mat, obj, solid, unlit, wheel_collider
 
+import city_police
+
 SEED = 17  # buildings and where the placed traffic starts
 
 ROAD_HALF = 4.0    # m, centre line to kerb: two 4 m lanes
@@ -543,7 +545,7 @@ def traffic_lights(grid):
 
 # ---- the whole city -----------------------------------------------------------------------------
 
-FEATURES = [pedestrians, traffic_lights]  # functions Grid -> Feature: what other parts of the game place in the city
+FEATURES = [pedestrians, traffic_lights, city_police.police_station]  # functions Grid -> Feature: what other parts of the game place in the city
 
 
 def city(bots_count, wall_material, square_half, wall_height, wall_thickness, gate=12):

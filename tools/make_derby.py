@@ -17,7 +17,7 @@ import os
 
 import make_city
 import make_missions
-from scenedata import look, mat, obj, solid, unlit, wheel_collider, write
+from scenedata import look, mat, obj, siren_effects, solid, unlit, wheel_collider, write
 
 # The missions are one of the city's features (their groups, places and dialogs).
 make_city.FEATURES.append(make_missions.mission_places)
@@ -375,21 +375,6 @@ def hitch_point(kind, s):
     if kind not in ("boxTruck", "tankTruck"):
         return []
     return [obj("head", pos=[0, 0.75, -s["length"] / 2 - 0.32], comps=[{"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}])]
-
-
-def siren_effects(children):
-    """A siren bar (the object CarControl's `siren` names) flashes its lamps and wails while it
-    is switched on."""
-    for c in children:
-        if c["name"] != "siren":
-            continue
-        c["components"] = [{"type": "sirenScript"},
-                           {"type": "AudioSource", "clip": "sounds/siren.wav", "loop": True, "volume": 0.7,
-                            "spatialBlend": 1, "minDistance": 8, "maxDistance": 250}]
-        for lamp, times in (("lampRed", (0.1, 0.1)), ("lampBlue", (0.14, 0.14))):
-            for l in c["children"]:
-                if l["name"] == lamp:
-                    l["components"].append({"type": "sirenLightScript", "lightTime": times[0], "stopTime": times[1]})
 
 
 def skidmark():

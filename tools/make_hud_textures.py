@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the play scene's HUD textures into data/textures/hud: the four driving buttons
 (throttle, brake, steer left, steer right), the health bar's frame and its damage fill, the
-pause button and the camera button. Run from anywhere; the output is committed.
+pause button, the camera button and the police chase's wanted stars. Run from anywhere; the output is committed.
 
 Each image has the aspect of the rectangle the scene script lays it out in, so nothing is
 stretched: throttle W/10 x W/6, brake W/10 x W/8, steering W/7 x W/10, health frame W/3 x W/20,
@@ -204,6 +204,21 @@ def camera(w, h):
     return pixel
 
 
+def star(w, h, fill):
+    """A five-pointed wanted star: `fill` inside a dark rim, transparent around it."""
+    def points(r_out):
+        r_in = r_out * 0.42
+        return [(w / 2 + (r_out if k % 2 == 0 else r_in) * math.sin(k * math.pi / 5),
+                 h / 2 - (r_out if k % 2 == 0 else r_in) * math.cos(k * math.pi / 5) + h * 0.04) for k in range(10)]
+    rim, face = polygon(points(w * 0.49)), polygon(points(w * 0.40))
+
+    def pixel(x, y):
+        c = (0, 0, 0, 0)
+        c = over(c, (0.08, 0.06, 0.02), coverage(rim, x, y) * 0.9)
+        return over(c, fill, coverage(face, x, y))
+    return pixel
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     # Throttle: tall, green-edged up arrow. Brake: red-edged down arrow.
@@ -220,6 +235,9 @@ def main():
     write_png(os.path.join(OUT, "health_fill.png"), 64, 32, health_fill(64, 32))
     write_png(os.path.join(OUT, "pause.png"), 64, 64, pause(64, 64))
     write_png(os.path.join(OUT, "camera.png"), 64, 64, camera(64, 64))
+    # The police chase's wanted stars: lit gold, and the dimmed one the scene shows beneath.
+    write_png(os.path.join(OUT, "star.png"), 64, 64, star(64, 64, (1.0, 0.82, 0.15)))
+    write_png(os.path.join(OUT, "star_dim.png"), 64, 64, star(64, 64, (0.35, 0.35, 0.38)))
 
 
 if __name__ == "__main__":

@@ -98,3 +98,18 @@ def wheel_collider(name, pos, radius, mass):
         "type": "WheelCollider", "radius": radius, "mass": 20 + radius * 40, "suspensionDistance": travel,
         "suspensionSpring": {"spring": round(k), "damper": round(damper), "targetPosition": 0.5},
         "forwardFriction": friction(), "sidewaysFriction": friction()}])
+
+
+def siren_effects(children):
+    """A siren bar (the object CarControl's `siren` names) flashes its lamps and wails while it
+    is switched on."""
+    for c in children:
+        if c["name"] != "siren":
+            continue
+        c["components"] = [{"type": "sirenScript"},
+                           {"type": "AudioSource", "clip": "sounds/siren.wav", "loop": True, "volume": 0.7,
+                            "spatialBlend": 1, "minDistance": 8, "maxDistance": 250}]
+        for lamp, times in (("lampRed", (0.1, 0.1)), ("lampBlue", (0.14, 0.14))):
+            for l in c["children"]:
+                if l["name"] == lamp:
+                    l["components"].append({"type": "sirenLightScript", "lightTime": times[0], "stopTime": times[1]})
