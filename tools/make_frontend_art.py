@@ -235,6 +235,25 @@ def arena_tile(name, ground, wall, shape, seed):
     cv.save(name)
 
 
+def props_tile(name):
+    """The props arena's tile: a square yard with the catapult's arm and ramp, three blue push
+    pads along one side, red barrels and the skittles' triangle."""
+    cv = Canvas(256, 256)
+    cv.rounded(0, 0, 256, 256, 26, (25, 28, 34, 255))
+    cv.rounded(8, 8, 240, 240, 20, (150, 120, 80, 255))
+    cv.rounded(24, 24, 208, 208, 10, (128, 134, 118, 255))
+    cv.rounded(70, 44, 70, 16, 4, (115, 120, 128, 255))
+    cv.rounded(140, 46, 40, 12, 3, (90, 94, 100, 255))
+    for y in (80, 122, 164):
+        cv.rounded(190, y, 26, 26, 4, (25, 190, 240, 255))
+    for x, y in ((70, 120), (96, 96), (128, 170), (150, 100), (60, 70)):
+        cv.disc(x, y, 9, (205, 30, 20, 255))
+    for row in range(4):
+        for j in range(row + 1):
+            cv.disc(64 + (j - row / 2) * 12, 196 + row * 10, 4, (245, 245, 238, 255))
+    cv.save(name)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
 
@@ -313,6 +332,7 @@ def main():
     arena_tile("map2.png", (120, 150, 90, 255), (140, 90, 60, 255), "oval", 2)
     arena_tile("map3.png", (150, 150, 155, 255), (200, 60, 40, 255), "square", 3)
     arena_tile("map4.png", (200, 180, 130, 255), (60, 90, 150, 255), "diamond", 4)
+    props_tile("map5.png")
     cv = Canvas(640, 400)
     cv.gradient((30, 30, 40, 255), (10, 10, 14, 255))
     car_silhouette(cv, 60, 250, 200, (60, 60, 70, 255), (90, 90, 100, 255))

@@ -1,5 +1,7 @@
 #include "frontend/choseMapScript.h"
 
+#include "frontend/loadingScene.h"
+
 #include "platform/core/Application.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflection.h"
@@ -32,6 +34,9 @@ void choseMapScript::Start() {
   if (scene2) scene2->pixelInset = {static_cast<float>(W / 4 - H / 6), static_cast<float>(H / 24), s, s};
   if (scene3) scene3->pixelInset = {static_cast<float>(-W / 4), -s, s, s};
   if (scene4) scene4->pixelInset = {static_cast<float>(W / 4 - H / 6), -s, s, s};
+  // In the gap between the left and right columns, midway between the rows.
+  const float small = static_cast<float>(W / 8);
+  if (scene5) scene5->pixelInset = {-small / 2, (H / 24 - s) / 2 + (s - small) / 2, small, small};
   if (buttonBack) {
     buttonBack->depth = 1;
     buttonBack->pixelInset = {static_cast<float>(-W / 2 + 22), static_cast<float>(-H / 2 + 22), 128, 128};
@@ -41,7 +46,7 @@ void choseMapScript::Start() {
 void choseMapScript::Update() {
   auto& scenes = world().service<SceneManager>();
   Prefs& prefs = world().service<Prefs>();
-  const std::pair<ScreenTexture*, int> tiles[] = {{scene1.get(), 2}, {scene2.get(), 1}, {scene3.get(), 0}, {scene4.get(), 3}};
+  const std::pair<ScreenTexture*, int> tiles[] = {{scene1.get(), 2}, {scene2.get(), 1}, {scene3.get(), 0}, {scene4.get(), 3}, {scene5.get(), loadingScene::kPropsArena}};
   for (const Touch& touch : world().service<Input>().touches()) {
     if (touch.phase != TouchPhase::Began) continue;
     for (auto [tile, location] : tiles)

@@ -1,7 +1,8 @@
 #pragma once
 // The map choice: four map tiles, each storing its arena's location number before the loading
 // scene takes over, and a way back to the garage. The numbers do not follow the on-screen
-// order (the top-left tile is location 2): they name arenas, not places on this screen.
+// order (the top-left tile is location 2): they name arenas, not places on this screen. A fifth
+// tile between the four, smaller, leads to the props arena (location 6).
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
 
@@ -11,7 +12,7 @@ class ScreenTexture;
 
 class choseMapScript : public Behaviour {
  public:
-  Ref<ScreenTexture> footerUp, footerBottom, scene1, scene2, scene3, scene4, buttonBack, mainTexture;
+  Ref<ScreenTexture> footerUp, footerBottom, scene1, scene2, scene3, scene4, scene5, buttonBack, mainTexture;
 
   void Start() override;
   void Update() override;
@@ -27,6 +28,7 @@ class choseMapScript : public Behaviour {
         .field("scene2", &choseMapScript::scene2)
         .field("scene3", &choseMapScript::scene3)
         .field("scene4", &choseMapScript::scene4)
+        .field("scene5", &choseMapScript::scene5)
         .field("buttonBack", &choseMapScript::buttonBack)
         .field("mainTexture", &choseMapScript::mainTexture);
   }

@@ -1,6 +1,7 @@
 #include "frontend/loadingScene.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "frontend/choseMapScript.h"
 #include "platform/core/Application.h"
@@ -16,8 +17,11 @@ namespace dw {
 DW_COMPONENT(loadingScene)
 
 const char* loadingScene::SceneFor(int locationIndex) {
-  static const char* const kScenes[] = {"derbytrack", "derbytrack2", "derbytrack3", "derbytrack4", "derbytrack5", "derbytrack6"};
-  return locationIndex >= 0 && locationIndex < 6 ? kScenes[locationIndex] : "";
+  static const char* const kScenes[] = {"derbytrack",  "derbytrack2", "derbytrack3", "derbytrack4",
+                                        "derbytrack5", "derbytrack6", "propsArena"};
+  constexpr int kCount = static_cast<int>(std::size(kScenes));
+  static_assert(kPropsArena == kCount - 1);
+  return locationIndex >= 0 && locationIndex < kCount ? kScenes[locationIndex] : "";
 }
 
 int loadingScene::BoxWidth(int screenWidth, float progress) {

@@ -24,8 +24,10 @@ class loadingScene : public Behaviour {
   void Start() override;
   void OnGUI() override;
 
-  // The arena of a location number ("derbytrack", then "derbytrack2" to "derbytrack6"); empty
-  // outside 0..5.
+  // The map choice's location of the props arena, after the six derby tracks.
+  static constexpr int kPropsArena = 6;
+  // The arena of a location number ("derbytrack", then "derbytrack2" to "derbytrack6", then
+  // "propsArena"); empty outside 0..6.
   static const char* SceneFor(int locationIndex);
   // Pixel width of the progress box: (W ÷ 100) times the progress in whole percent, halves
   // rounded to even.

@@ -125,7 +125,8 @@ TEST(MenuScenes, MapTilesStoreTheirLocationAndTheLoadingSceneLoadsItsArena) {
     int location;
     const char* arena;
   };
-  const Case cases[] = {{"scene1", 2, "derbytrack3"}, {"scene2", 1, "derbytrack2"}, {"scene3", 0, "derbytrack"}, {"scene4", 3, "derbytrack4"}};
+  const Case cases[] = {{"scene1", 2, "derbytrack3"}, {"scene2", 1, "derbytrack2"}, {"scene3", 0, "derbytrack"}, {"scene4", 3, "derbytrack4"},
+                         {"scene5", 6, "propsArena"}};
   for (const Case& c : cases) {
     FrontendWorld t;
     t.Open("selectDivision");
@@ -167,8 +168,9 @@ TEST(MenuScenes, LoadingBoxWidthAndLocationsOutsideTheArenas) {
     EXPECT_EQ(loadingScene::BoxWidth(960, c.progress), c.width) << c.progress;
   EXPECT_STREQ(loadingScene::SceneFor(4), "derbytrack5");
   EXPECT_STREQ(loadingScene::SceneFor(5), "derbytrack6");
+  EXPECT_STREQ(loadingScene::SceneFor(6), "propsArena");
 
-  for (int stored : {-1, 6, 99}) {
+  for (int stored : {-1, 7, 99}) {
     FrontendWorld t;
     t.prefs.SetInt(keys::kLocationIndex, stored);
     t.Open("loading");
