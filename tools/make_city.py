@@ -32,10 +32,14 @@ WAYPOINT_STEP = 25.0  # m between waypoints along a lane, at most
 JUNCTION_GAP = ROAD_HALF + 3.0
 
 # Speed thresholds in the traffic car's own figure (half the true km/h, carBotScript): a
-# straight road at 40 km/h, slowing to 16 km/h into a junction and leaving it at 24 km/h.
+# straight road at 40 km/h, slowing to 16 km/h through a junction.
 SPEED_ROAD = 20
 SPEED_INTO_JUNCTION = 8
-SPEED_OUT_OF_JUNCTION = 12
+SPEED_OUT_OF_JUNCTION = 8
+# m across the lane, high, along it: a car that comes out of a turn wide still meets the next
+# waypoint's trigger. Wider than the lane; the other lane's cars pass through it unheeded (a
+# car heeds only the trigger of the waypoint it heads for).
+CHECKPOINT_SIZE = [8, 3, 6]
 
 ASPHALT = mat([0.16, 0.16, 0.17], gloss=0.15)
 KERB = mat([0.62, 0.61, 0.58], gloss=0.1, _MainTex="textures/grid.png", _MainTex_ST=[24, 24, 0, 0])
@@ -254,7 +258,7 @@ def waypoint_object(w, bots_count):
     lane and its successors. On "Ignore Raycast", so the traffic's look-ahead ray passes it."""
     x, z = w.pos
     return obj(w.name, tag="checkpoint", layer="Ignore Raycast", pos=[x, 0, z], rot=[0, w.yaw, 0], comps=look("cube", MARKER, shadows=False) + [
-        {"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": [3.5, 3, 3]},
+        {"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": CHECKPOINT_SIZE},
         {"type": "wayPointScript", "speed": w.speed, "botsCount": bots_count,
          "nextTargets": ["roads/" + n for n in w.next]}])
 
@@ -381,7 +385,7 @@ def visible_trigger(name="visibleTrigger", pos=None, yaw=None, car=None):
 
 
 PLACED_CARS = 20
-PLACED_PHYSICS_FREE = 4
+PLACED_PHYSICS_FREE = 1  # it drives through whatever it meets: two would drive through each other
 
 
 def placed_traffic(grid, rng):
@@ -402,11 +406,14 @@ def placed_traffic(grid, rng):
         used.add((lane.start, lane.end))
         a, b = lane.waypoints[k], lane.waypoints[k + 1]
         name = "traffic%d" % i
-        pos = [(a.pos[0] + b.pos[0]) / 2, 0.05, (a.pos[1] + b.pos[1]) / 2]
         yaw = math.degrees(math.atan2(lane.heading[0], lane.heading[1]))
+        x, z = (a.pos[0] + b.pos[0]) / 2, (a.pos[1] + b.pos[1]) / 2
         if i < PLACED_PHYSICS_FREE:
+            # Level with the waypoints: it keeps whatever pitch its first look at one gave it.
+            pos = [x, 0, z]
             car = physics_free_car(name, list(PHYSICS_FREE.values())[0], pos, yaw, b.path, name + "Trigger")
         else:
+            pos = [x, 0.05, z]  # dropped onto its wheels
             car = traffic_car(name, kinds[i % len(kinds)], pos, yaw, b.path, name + "Trigger")
         out += [car, visible_trigger(name + "Trigger", pos, yaw, name)]
     return out

@@ -6,6 +6,7 @@
 #include "platform/core/World.h"
 #include "platform/data/Reflection.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "traffic/wayPointScript.h"
 
 namespace dw {
@@ -30,8 +31,17 @@ void botWOPhysScript::FixedUpdate() {
     if (Tipped(oldAngles.x) || Tipped(oldAngles.z))
       transform().SetEulerAngles({0, Mathf::LerpAngle(oldAngles.y, transform().eulerAngles().y, 0.1f), 0});
   }
-  transform().SetPosition(transform().position() + transform().forward() * 0.1f);
-  if (visibleTrigger) visibleTrigger->transform().SetPosition(transform().position());
+  const Vec3 next = transform().position() + transform().forward() * 0.1f;
+  // A kinematic body is carried to its next place by a move target, so the physics gives it
+  // the velocity of the slide: it shoves what it drives into instead of sinking through it.
+  Rigidbody* body = GetComponent<Rigidbody>();
+  if (body && body->isKinematic()) {
+    body->MoveRotation(transform().rotation());
+    body->MovePosition(next);
+  } else {
+    transform().SetPosition(next);
+  }
+  if (visibleTrigger) visibleTrigger->transform().SetPosition(next);
 }
 
 void botWOPhysScript::OnTriggerEnter(Collider& other) {
