@@ -430,11 +430,12 @@ def traffic_templates():
 # ---- the camera's trigger and the hiding volume ------------------------------------------------
 
 def camera_trigger():
-    """Carried by the camera rig: a box reaching 60 m ahead of the camera and 20 m behind, 90 m
-    wide. Traffic inside it is switched on, traffic it leaves behind off."""
+    """Carried by the camera rig: a box reaching 150 m ahead of the camera and 30 m behind, 160 m
+    wide, so traffic switches on before it is more than a speck in the view (and the camera's
+    count keeps it to six cars). Traffic inside it is switched on, traffic it leaves behind off."""
     return obj("cameraTrigger", layer="CameraTrigger", comps=[
         {"type": "Rigidbody", "isKinematic": True},
-        {"type": "BoxCollider", "isTrigger": True, "center": [0, 0, 20], "size": [90, 40, 80]},
+        {"type": "BoxCollider", "isTrigger": True, "center": [0, 0, 60], "size": [160, 40, 180]},
         {"type": "cameraTriggerScript"}])
 
 
