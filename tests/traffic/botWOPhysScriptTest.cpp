@@ -2,7 +2,10 @@
 // rights itself when tipped over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TrafficFixture.h"
+#include "traffic/CityRun.h"
 #include "platform/core/GameObject.h"
 #include "traffic/botWOPhysScript.h"
 
@@ -51,6 +54,37 @@ TEST(botWOPhysScript, TakesItsWaypointsFromTheCheckpointsItMeets) {
   ASSERT_GE(w.StepUntil([&] { return !bot.firstRotation; }, 1), 0);
   EXPECT_EQ(bot.currentWaypointObject, w.world.Find("east"));
   EXPECT_GT(w.Find("car").transform().forward().x, 0.99f) << "turned at once to face it";
+}
+
+}  // namespace
+}  // namespace dw
+
+namespace dw {
+namespace {
+
+// A physics-free car with a kinematic body drives into a parked car: it shoves it along ahead
+// of itself instead of sinking into it.
+TEST(botWOPhysScript, ShovesACarItDrivesIntoInsteadOfSinkingIntoIt) {
+  test::TestWorld w;
+  w.Load(R"({ "objects": [ { "name": "ground", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [40, 1, 200] } ] },
+    { "name": "far", "position": [0, 0, 1000] },
+    { "name": "parked", "position": [0, 0, 8], "components": [ { "type": "Rigidbody", "mass": 1200 },
+      { "type": "BoxCollider", "center": [0, 0.75, 0], "size": [1.8, 1.5, 4.2] } ] },
+    { "name": "car", "components": [ { "type": "Rigidbody", "isKinematic": true },
+      { "type": "BoxCollider", "center": [0, 0.75, 0], "size": [1.8, 1.5, 4.2] },
+      { "type": "botWOPhysScript", "currentWaypointObject": "far" } ] } ] })");
+  const Transform& car = w.Find("car").transform();
+  const Transform& parked = w.Find("parked").transform();
+  const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const Vec3 half{0.9f, 0.75f, 2.1f};
+  float worst = 0;
+  for (int step = 0; step < 150; ++step) {
+    w.Frame();
+    worst = std::max(worst, test::BoxOverlap(car.position() + Vec3{0, 0.75f, 0}, axes, half,
+                                             parked.position() + Vec3{0, 0.75f, 0}, axes, half));
+  }
+  EXPECT_GT(parked.position().z, 12.0f) << "pushed along";
+  EXPECT_LT(worst, 0.05f);
 }
 
 }  // namespace
