@@ -63,7 +63,9 @@ TEST(CityRoads, EveryLaneIsAChainOfCheckpointsWhoseJunctionsGoStraightFirstAndNe
       // Where the street goes on (not at a T), that way comes first.
       bool straight = false;
       for (const Ref<GameObject>& n : w->nextTargets) straight = straight || Angle(in, At(n) - p) < 5.0f;
-      if (straight) EXPECT_LT(Angle(in, At(w->nextTargets[0]) - p), 5.0f) << "straight on first";
+      if (straight) {
+        EXPECT_LT(Angle(in, At(w->nextTargets[0]) - p), 5.0f) << "straight on first";
+      }
       EXPECT_LT(w->speed, from->speed) << "slower into the junction";
       for (const Ref<GameObject>& n : w->nextTargets) {
         // Where the way leads after the junction: never back the way the car came.
