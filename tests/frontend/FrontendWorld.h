@@ -14,6 +14,7 @@
 #include "frontend/changeCarScript.h"
 #include "platform/core/Application.h"
 #include "platform/data/DataFiles.h"
+#include "platform/gui/AutoResize.h"
 #include "platform/gui/Gui.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
@@ -72,7 +73,12 @@ struct FrontendWorld : TestWorld {
   }
   // The middle of a rectangle of the GUI's 480 x 320 canvas (this world's screen is 3:2, so
   // the canvas fills it).
-  static Vec2 GuiPoint(Rect r) { return {(r.x + r.width / 2) * W / 480.0f, H - (r.y + r.height / 2) * H / 320.0f}; }
+  // The middle of a rectangle of the 480 x 320 GUI canvas, as a touch on the current screen.
+  Vec2 GuiPoint(Rect r) {
+    const auto& app = world.service<Application>();
+    const Vec2 p = AutoResizeMatrix(app.screenWidth, app.screenHeight, 480, 320).Apply({r.x + r.width / 2, r.y + r.height / 2});
+    return {p.x, app.screenHeight - p.y};
+  }
   void TapGui(Rect r) { Touch(GuiPoint(r)); }
   // Only the frame the finger comes down in (buttons answer it): for a press that starts a
   // background load, whose end may come with the very next frame. The finger lifts next frame.

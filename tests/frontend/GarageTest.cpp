@@ -5,6 +5,10 @@
 #include "platform/ui/UIPanel.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/gui/AutoResize.h"
+#include "game/CarCatalogue.h"
 #include "platform/vehicles/CarController.h"
 #include "play/CarControl.h"
 #include "play/mainSceneScript.h"
@@ -30,6 +34,7 @@ std::vector<std::string> AllKeys() {
 
 // The car choice, entered from the main panel's Play button.
 struct CarChoice : FrontendWorld {
+  using FrontendWorld::FrontendWorld;
   void Enter() {
     Open("garage");
     TapUi("buttonPlay");
@@ -148,6 +153,66 @@ TEST(Garage, BuyingACarCostsItsPriceAndMoneyEqualToThePriceIsEnough) {
     // A restart of the garage sees the purchase.
     t.Open("garage");
     EXPECT_EQ(t.Garage().carLocked[6], c.bought ? 0 : 1);
+  }
+}
+
+// The screen rectangle (y down, pixels) that the garage camera sees a car's meshes fill.
+Rect ScreenOutline(const Camera& cam, GameObject& car, int screenHeight) {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (MeshFilter* f : car.GetComponentsInChildren<MeshFilter>()) {
+    const Mesh* m = f->sharedMesh().get();
+    if (!m) continue;
+    const Bounds& b = m->bounds();
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vec3 p{corner & 1 ? b.max().x : b.min().x, corner & 2 ? b.max().y : b.min().y,
+                   corner & 4 ? b.max().z : b.min().z};
+      const Vec3 s = cam.WorldToScreenPoint(f->transform().TransformPoint(p));
+      x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
+      y0 = std::min(y0, screenHeight - s.y), y1 = std::max(y1, screenHeight - s.y);
+    }
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The locked car's captions ("Locked" and its price) stand clear of the car they sell, for
+// every locked car of the catalogue, in landscape screens of the game's shapes (3:2, a 16:10
+// window, a 19.5:9 phone; phones are held in landscape): the car is the game's own, meshes and
+// all, on the turntable as the garage camera frames it. (The old captions across the middle
+// of the canvas covered it in all three.)
+TEST(Garage, TheLockedCarsCaptionsLeaveTheCarInView) {
+  for (Vec2 size : {Vec2{960, 640}, Vec2{1280, 800}, Vec2{2340, 1080}}) {
+    CarChoice t(false);
+    auto& app = t.world.service<Application>();
+    app.screenWidth = static_cast<int>(size.x);
+    app.screenHeight = static_cast<int>(size.y);
+    t.Enter();
+    const GuiMatrix m = AutoResizeMatrix(app.screenWidth, app.screenHeight, 480, 320);
+    auto onScreen = [&](const Rect& r) {
+      const Vec2 a = m.Apply({r.x, r.y}), b = m.Apply({r.x + r.width, r.y + r.height});
+      return Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+    };
+    const Camera& cam = *t.Find("Camera").GetComponent<Camera>();
+    int locked = 0;
+    for (int i = 0; i < t.world.service<CarCatalogue>().size(); ++i) {
+      t.ShowCar(i);
+      t.Frame();
+      if (!t.Drawn("Locked")) continue;
+      ++locked;
+      ASSERT_TRUE(t.Garage().currentVhicle);
+      const Rect car = ScreenOutline(cam, *t.Garage().currentVhicle, app.screenHeight);
+      SCOPED_TRACE("car " + std::to_string(i) + " at " + std::to_string(app.screenWidth) + "x" +
+                   std::to_string(app.screenHeight));
+      ASSERT_GT(car.width, 0.1f * app.screenWidth) << "the car is on show";
+      for (const Rect& caption : {changeCarScript::kLockedCaption, changeCarScript::kPriceCaption})
+        EXPECT_FALSE(Overlap(onScreen(caption), car))
+            << "caption at (" << caption.x << ", " << caption.y << ") over the car, which fills (" << car.x << ", "
+            << car.y << ", " << car.width << ", " << car.height << ")";
+    }
+    EXPECT_GE(locked, 1) << "a fresh store has locked cars";
   }
 }
 

@@ -8,6 +8,8 @@
 #include "frontend/champMainScript.h"
 #include "frontend/loadingScene.h"
 
+#include <cmath>
+
 namespace dw {
 namespace {
 
@@ -181,6 +183,98 @@ TEST(MenuScenes, LoadingBoxWidthAndLocationsOutsideTheArenas) {
   FrontendWorld none;
   none.Open("loading");
   EXPECT_FALSE(none.Find("loading").GetComponent<loadingScene>()->percent) << "no location, no load";
+}
+
+// Keeps the quads and texts of the last GUI pass, as the screen would show them.
+class ShapeRecorder : public GuiBackend {
+ public:
+  struct Fill {
+    Rect bounds;
+    Color color;
+  };
+  struct Image {
+    Rect bounds;
+    const Texture* texture;
+  };
+  struct Line {
+    std::string text;
+    Vec2 origin;
+    Color color;
+  };
+  struct Pass {
+    std::vector<Fill> fills;
+    std::vector<Image> images;
+    std::vector<Line> lines;
+  };
+  explicit ShapeRecorder(Pass& out) : out_(out) {}
+  bool draws() const override { return true; }
+  void BeginFrame(int, int) override { out_ = {}; }
+  void FillQuad(const GuiQuad& q, Color c) override { out_.fills.push_back({Bounds(q), c}); }
+  void ImageQuad(const GuiQuad& q, Texture& t, Rect, Color) override { out_.images.push_back({Bounds(q), &t}); }
+  void Text(std::string_view s, Vec2 origin, float, Color c, GuiLinear) override {
+    out_.lines.push_back({std::string(s), origin, c});
+  }
+
+ private:
+  static Rect Bounds(const GuiQuad& q) {
+    float x0 = q.p[0].x, y0 = q.p[0].y, x1 = x0, y1 = y0;
+    for (const Vec2& p : q.p) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+  Pass& out_;
+};
+
+// Relative luminance and contrast as the web's accessibility guidelines define them.
+float Luminance(Color c) {
+  auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+float Contrast(Color a, Color b) {
+  const float la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// The loading screen as a player sees it in each landscape shape: the "Loading..." box is a
+// solid fill whose caption reads against it, and the spinner turns below the box, clear of it
+// at every angle and however far the box has grown (it grows to the right, never in height).
+TEST(MenuScenes, TheLoadingBoxReadsAndTheSpinnerTurnsClearOfIt) {
+  for (Vec2 size : {Vec2{960, 640}, Vec2{1280, 800}, Vec2{2340, 1080}}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y)));
+    FrontendWorld t;
+    ShapeRecorder::Pass pass;
+    t.world.service<Gui>().SetBackend(std::make_unique<ShapeRecorder>(pass));
+    auto& app = t.world.service<Application>();
+    app.screenWidth = static_cast<int>(size.x);
+    app.screenHeight = static_cast<int>(size.y);
+    t.prefs.SetInt(keys::kLocationIndex, 1);
+    t.Open("loading");
+    const auto& spinner = *t.Find("loading").GetComponent<LoadingEffect>();
+    int boxes = 0;  // frames whose box had grown (at 0 % it has no width yet)
+    // Each pass is looked at, the last one too: it was drawn before the arena took over at
+    // the end of its frame.
+    for (int frame = 0; frame < 50; ++frame) {
+      auto caption = std::find_if(pass.lines.begin(), pass.lines.end(), [](auto& l) { return l.text == "Loading..."; });
+      ASSERT_NE(caption, pass.lines.end()) << "frame " << frame;
+      const ShapeRecorder::Fill* box = nullptr;
+      for (const auto& f : pass.fills)
+        if (f.bounds.Contains(caption->origin) && (!box || f.bounds.width * f.bounds.height > box->bounds.width * box->bounds.height))
+          box = &f;
+      auto turning = std::find_if(pass.images.begin(), pass.images.end(),
+                                  [&](auto& i) { return i.texture == spinner.loadingTexture.get(); });
+      ASSERT_NE(turning, pass.images.end()) << "frame " << frame;
+      if (box) {
+        ++boxes;
+        EXPECT_GE(box->color.a, 0.85f) << "a solid box, not a faint one";
+        EXPECT_GE(Contrast(box->color, caption->color), 4.5f);
+        EXPECT_GT(turning->bounds.y, box->bounds.y + box->bounds.height) << "the spinner below the box, frame " << frame;
+        EXPECT_LT(turning->bounds.y + turning->bounds.height, size.y) << "and on the screen";
+      }
+      if (t.scenes.activeSceneName() != "loading") break;
+      t.scenes.WaitForBackgroundRead();
+      t.Frame(0.1f);
+    }
+    EXPECT_GE(boxes, 1) << "the box was drawn grown at least once";
+  }
 }
 
 TEST(MenuScenes, SpinnerTurnsOnlyWhileLoadingAndRotateLeavesAStillObjectStill) {
