@@ -192,7 +192,9 @@ TEST(playerPlaceScript, TheCardsWordsComeInThePlayersLanguage) {
       s.titleCaption = &title;
       s.continueCaption = &on;
       a.Frame();
-      if (c.dies) EXPECT_FALSE(title.gameObject().activeSelf()) << "hidden until the result";
+      if (c.dies) {
+        EXPECT_FALSE(title.gameObject().activeSelf()) << "hidden until the result";
+      }
       if (c.dies) a.cars[0]->isAlife = false;
       a.Frame();
       SCOPED_TRACE(std::string(c.title) + ", language " + std::to_string(language));
