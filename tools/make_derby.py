@@ -149,12 +149,13 @@ def car(index, name, c):
                                     [0.03, ch * 0.42, cl * 0.55], GLASS))
 
     # Collision: the body as a low-detail copy of its shell (cells of about 0.8 m, some seventy
-    # points, as long as the bumpers), a convex hull that dents with the body, and boxes for
-    # what stands on it. Every dent rebuilds the hull, and building it grows with its points
-    # (bench/DerbyBench.cpp: about 0.2 ms an impact at seventy, twice that at a hundred and
-    # twenty); the drawn shell keeps its 10 cm cells.
+    # points, square-cornered and as long as the bumpers: undented it is the box the body
+    # collided as before), a convex hull that dents with the body, and boxes for what stands on
+    # it. Every dent rebuilds the hull (bench/DerbyBench.cpp: about 0.1-0.3 ms an impact on a
+    # busy machine, most of it Bullet building the hull and its faces); the drawn shell keeps
+    # its 10 cm cells.
     shell = part("body")
-    shell.update(length=L + 0.1, cellSize=0.8)
+    shell.update(length=L + 0.1, cellSize=0.8, cornerRadius=0.0)
     colliders = [{"type": "MeshCollider", "convex": True, "sharedMesh": shell}]
 
     if kind == "jeep":
