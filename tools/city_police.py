@@ -21,10 +21,13 @@ FINAL_HOP = 110.0  # m from entry 1 to entry 0
 
 # Each car's bay (z) and its way out, as corners in driving order: out of the car park onto a
 # lane of the street at x = 50, then along the lanes (a lane lies 2 m right of its centre line).
+# Every turn off the street is a left turn: at its 40 km/h a police car runs wide through a
+# right turn's tight corner into the buildings, and the one turn of the third route cuts across
+# the pavement's corner.
 CARS = [
     ("police1", 14.0, [(56, 14), (52, 22), (52, 124), (46, 132), (-110, 132)]),       # north, then west
-    ("police2", 0.0, [(56, 0), (48, -8), (48, -124), (42, -128), (-110, -128)]),      # south, then west
-    ("police3", -14.0, [(56, -14), (48, -22), (48, -44), (42, -48), (-126, -48), (-132, -54), (-132, -200)]),
+    ("police2", 0.0, [(56, 0), (52, 8), (52, 204), (46, 212), (-110, 212)]),          # further north, then west
+    ("police3", -14.0, [(56, -14), (48, -22), (48, -44), (42, -48), (-116, -48), (-132, -64), (-132, -200)]),
 ]
 
 # The police car: the city's traffic-car body in white and black with a light bar, a touch
@@ -33,7 +36,10 @@ CARS = [
 SIZES = dict(length=4.6, width=1.85, bodyHeight=0.62, cabinLength=2.2, cabinHeight=0.56, cabinOffset=-0.25,
              wheelRadius=0.34, wheelBase=2.7, track=1.58)
 MASS = 1400
-GEARS = [3.4, 2.3, 1.7, 1.3]
+# One gear whose top revolutions (the engine gives nothing past them in its top gear) hold the
+# car to about 40 km/h: it never slows for a corner, so in town it must not be much faster.
+GEARS = [3.4]
+TOP_RPM, IDLE_RPM = 1050, 250  # rpm: 1050 / 3.4 wheel rpm on 0.34 m wheels is 40 km/h
 TOUCH_AREA = [3.6, 2.2, 6.6]  # m
 
 
@@ -100,7 +106,8 @@ def police_car(name, pos, yaw, route_path):
     children.append(obj("smoke", pos=fx, active=False, comps=[{"type": "ParticleEffect", "preset": 1}]))
     children.append(obj("fire", pos=fx, active=False, comps=[{"type": "ParticleEffect", "preset": 2}]))
     hud = "policeHud/"
-    script = {"type": "policeCarScript", "gearRatio": GEARS, "randomTargets": False,
+    script = {"type": "policeCarScript", "gearRatio": GEARS, "maxEngineRPM": TOP_RPM, "minEngineRPM": IDLE_RPM,
+              "xxEngineRPM": IDLE_RPM, "randomTargets": False,
               "wColDrive": ["./wheelColliderRL", "./wheelColliderRR"],
               "wColSteer": ["./wheelColliderFL", "./wheelColliderFR"],
               "wColAll": ["./wheelCollider" + n for n in wheels], "COM": "./COM", "PoV": "./PoV",

@@ -3,6 +3,7 @@
 // spawn point facing +z, no bots, and the mission group of the car it is started with. The
 // player's car is the real template of that car index; a test drives it straight along +z with
 // a cruise control of its own and presses the dialogs' buttons with touches.
+#include <functional>
 #include <string>
 
 #include "TestWorld.h"
@@ -100,9 +101,12 @@ struct MissionWorld : TestWorld {
   GameObject* car = nullptr;
   Cruise* cruise = nullptr;
 
-  // A scene file of data/ (the city, "derbytrack1") started with that car.
-  MissionWorld(int carIndex, const std::string& scene, int money = -1) {
+  // A scene file of data/ (the city, "derbytrack1") started with that car; `store` writes
+  // whatever more the scene should find in the store when it starts.
+  MissionWorld(int carIndex, const std::string& scene, int money = -1,
+               const std::function<void(Prefs&)>& store = {}) {
     Prepare(carIndex, -1, money);
+    if (store) store(prefs);
     scenes.LoadSceneNow(scene);
     Begin();
   }
