@@ -89,12 +89,15 @@ void Kest_QuarnNetwork::ShowRig(bool on) {
 void Kest_QuarnNetwork::OnSerializeView(NetStream& stream) {
   if (!networked()) return;
   if (stream.isWriting())
-    Write(stream);
+    WriteMessage(stream);
   else
     Read(stream);
 }
 
-void Kest_QuarnNetwork::Write(NetStream& s) {
+void Kest_QuarnNetwork::WriteMessage(NetStream& s) {
+  // A car outside a room found neither at creation.
+  if (!carController) carController = GetComponent<CarController>();
+  if (!rigid) rigid = GetComponent<Rigidbody>();
   const CarController* c = carController.get();
   const CarNetState d = c ? CarNetState::Capture(*c) : CarNetState{};
   s.SendNext(d.gasInput);

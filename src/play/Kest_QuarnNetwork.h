@@ -69,11 +69,12 @@ class Kest_QuarnNetwork : public Behaviour, public NetObserved {
   void FixedUpdate() override;
   void OnGUI() override;
   void OnSerializeView(NetStream& stream) override;
+  // The owner's message of this car as it stands, whatever the role (benchmarks measure it).
+  void WriteMessage(NetStream& s);
 
   static void Reflect(auto& t) { t.field("nameTagStyle", &Kest_QuarnNetwork::nameTagStyle); }
 
  private:
-  void Write(NetStream& s);
   void Read(NetStream& s);
   void Follow(float step);
   void TakeHitPoints();

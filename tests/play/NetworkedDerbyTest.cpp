@@ -171,8 +171,9 @@ struct Views : FrontendWorld {
   }
 };
 
-std::vector<uint8_t> Message(const GameObject& owner) {
-  return const_cast<GameObject&>(owner).GetComponent<NetView>()->Write();
+// The owner's message as the wire carries it: packed, a key as every first message is.
+std::vector<uint8_t> Message(GameObject& owner) {
+  return NetStreamPacker().Pack(owner.GetComponent<NetView>()->Write());
 }
 
 TEST(NetViews, SpawnsAndStreamsThatArriveDuringASceneLoadWaitForTheNewScene) {

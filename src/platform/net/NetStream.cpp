@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 
 namespace dw {
 
@@ -41,6 +42,34 @@ void NetStream::SendNext(std::string_view s) {
     while (n > 0 && (static_cast<uint8_t>(s[n]) & 0xC0) == 0x80) --n;
   Put(Tag::String);
   writer_.Str(s.substr(0, n));
+}
+
+void NetStream::SendNext(const NetValue& v) {
+  std::visit([&](const auto& x) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>)
+      SendNext(std::string_view(x));
+    else
+      SendNext(x);
+  }, v);
+}
+
+std::optional<std::vector<NetValue>> NetStream::Values(std::span<const uint8_t> written) {
+  NetStream s(written);
+  std::vector<NetValue> out;
+  while (s.ok() && !s.atEnd()) {
+    // The tag decides which read follows; the read checks the tag again.
+    switch (static_cast<Tag>(written[written.size() - s.reader_.left()])) {
+      case Tag::Float: out.emplace_back(s.ReceiveFloat()); break;
+      case Tag::Int: out.emplace_back(s.ReceiveInt()); break;
+      case Tag::Bool: out.emplace_back(s.ReceiveBool()); break;
+      case Tag::Vec3: out.emplace_back(s.ReceiveVec3()); break;
+      case Tag::Quat: out.emplace_back(s.ReceiveQuat()); break;
+      case Tag::String: out.emplace_back(s.ReceiveString()); break;
+      default: return std::nullopt;
+    }
+  }
+  if (!s.ok()) return std::nullopt;
+  return out;
 }
 
 bool NetStream::Expect(Tag t) {

@@ -5,15 +5,20 @@
 // garbage; a failed read leaves the stream failed for good (check ok() once at the end).
 // Floats must be finite, bools 0 or 1, strings valid UTF-8 within the stream's cap.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/net/wire/WireCodec.h"
 
 namespace dw {
+
+// One value of a stream, of any of its types.
+using NetValue = std::variant<float, int32_t, bool, Vec3, Quat, std::string>;
 
 class NetStream {
  public:
@@ -30,6 +35,7 @@ class NetStream {
   void SendNext(Vec3 v);
   void SendNext(Quat q);
   void SendNext(std::string_view s);  // at most 255 bytes; longer is cut at a character edge
+  void SendNext(const NetValue& v);
 
   float ReceiveFloat();
   int32_t ReceiveInt();
@@ -42,6 +48,9 @@ class NetStream {
   bool ok() const { return reader_.ok(); }
   bool atEnd() const { return reader_.atEnd(); }
   const std::vector<uint8_t>& bytes() { return writer_.bytes(); }
+
+  // What a written stream holds, value by value; nothing when the bytes are not one.
+  static std::optional<std::vector<NetValue>> Values(std::span<const uint8_t> written);
 
  private:
   enum class Tag : uint8_t { Float = 1, Int, Bool, Vec3, Quat, String };

@@ -74,6 +74,7 @@ void NetViews::MakeCopy(const wire::Spawned& s, int mySlot, const std::vector<st
 void NetViews::Despawned(uint32_t viewId) {
   std::erase_if(queuedSpawns_, [&](const wire::Spawned& s) { return s.viewId == viewId; });
   queuedStreams_.erase(viewId);
+  unpackers_.erase(viewId);
   auto it = views_.find(viewId);
   if (it == views_.end()) return;
   if (NetView* v = it->second.view.get()) world_.Destroy(v->gameObject());
@@ -83,7 +84,9 @@ void NetViews::Despawned(uint32_t viewId) {
 void NetViews::Stream(uint32_t viewId, std::span<const uint8_t> data) {
   if (waiting() && std::any_of(queuedSpawns_.begin(), queuedSpawns_.end(),
                                [&](const wire::Spawned& s) { return s.viewId == viewId; })) {
-    queuedStreams_[viewId].assign(data.begin(), data.end());
+    auto& waiting = queuedStreams_[viewId];
+    if (waiting.size() >= 2 * NetStreamPacker::kKeyEvery) waiting.erase(waiting.begin());
+    waiting.emplace_back(data.begin(), data.end());
     ++stats_.queued;
     return;
   }
@@ -99,8 +102,15 @@ void NetViews::Stream(uint32_t viewId, std::span<const uint8_t> data) {
       Log::Warning("room service: a stream for view " + std::to_string(viewId) + ", which this device drives, dropped");
     return;
   }
-  v->Read(data);
+  auto written = unpackers_[viewId].Unpack(data);
+  if (!written) {
+    ++stats_.unreadable;
+    return;
+  }
+  v->Read(*written);
 }
+
+std::vector<uint8_t> NetViews::Message(NetView& view) { return packers_[view.viewId].Pack(view.Write()); }
 
 void NetViews::PlayQueued(int mySlot, const std::vector<std::string>& allowedTemplates) {
   if (queuedSpawns_.empty() || waiting()) return;
@@ -109,7 +119,8 @@ void NetViews::PlayQueued(int mySlot, const std::vector<std::string>& allowedTem
   queuedSpawns_.clear();
   queuedStreams_.clear();
   for (const wire::Spawned& s : spawns) MakeCopy(s, mySlot, allowedTemplates);
-  for (const auto& [id, data] : streams) Stream(id, data);
+  for (const auto& [id, messages] : streams)
+    for (const auto& data : messages) Stream(id, data);
 }
 
 void NetViews::ForEachOwned(const std::function<void(NetView&)>& f, const std::function<void(uint32_t)>& gone) {
@@ -118,6 +129,8 @@ void NetViews::ForEachOwned(const std::function<void(NetView&)>& f, const std::f
     if (!v) {
       // A view's object went without a word to the room: its owner says so now.
       if (it->second.mine) gone(it->first);
+      packers_.erase(it->first);
+      unpackers_.erase(it->first);
       it = views_.erase(it);
       continue;
     }
@@ -137,6 +150,8 @@ void NetViews::Clear() {
   views_.clear();
   queuedSpawns_.clear();
   queuedStreams_.clear();
+  packers_.clear();
+  unpackers_.clear();
 }
 
 }  // namespace dw

@@ -18,6 +18,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/net/NetStreamPacker.h"
 #include "platform/net/NetView.h"
 #include "platform/net/wire/Messages.h"
 
@@ -31,6 +32,7 @@ struct NetViewStats {
   int ownView = 0;       // streams for a view this device owns
   int badSpawn = 0;      // spawns outside their owner's block, or of a template not allowed
   int queued = 0;        // spawns and streams held back for a scene load
+  int unreadable = 0;    // packed messages that were malformed, or deltas whose base was missed
 };
 
 class NetViews {
@@ -46,6 +48,8 @@ class NetViews {
   void Stream(uint32_t viewId, std::span<const uint8_t> data);
   // Once no scene change is pending: makes the copies and hands on the streams that waited.
   void PlayQueued(int mySlot, const std::vector<std::string>& allowedTemplates);
+  // The packed stream message of an owned view, for the wire.
+  std::vector<uint8_t> Message(NetView& view);
   // Every live view this device owns, for the exchange. Views whose objects are gone are
   // forgotten; `gone` hears of this device's own among them.
   void ForEachOwned(const std::function<void(NetView&)>& f, const std::function<void(uint32_t)>& gone);
@@ -68,7 +72,10 @@ class NetViews {
   };
   std::map<uint32_t, Held> views_;
   std::vector<wire::Spawned> queuedSpawns_;
-  std::map<uint32_t, std::vector<uint8_t>> queuedStreams_;  // the latest message per waiting view
+  // Per waiting view, its messages in order (enough for a key and the deltas after it).
+  std::map<uint32_t, std::vector<std::vector<uint8_t>>> queuedStreams_;
+  std::map<uint32_t, NetStreamPacker> packers_;
+  std::map<uint32_t, NetStreamUnpacker> unpackers_;
   NetViewStats stats_;
 };
 

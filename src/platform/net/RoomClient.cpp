@@ -1,5 +1,6 @@
 #include "platform/net/RoomClient.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/core/Log.h"
@@ -112,7 +113,6 @@ void RoomClient::PollInput() {
   if (inRoom()) {
     views_.PlayQueued(room_.slot, spawnTemplates);
     ExchangeStreams();
-    LogViews();
   }
   conn_->Flush();
 }
@@ -124,7 +124,9 @@ void RoomClient::ExchangeStreams() {
   const double period = 1.0 / std::max(1.0f, settings.streamRate);
   // A late frame sends once, not a burst: the next message is a period from the last one due.
   nextStream_ = std::max(nextStream_ + period, now);
-  views_.ForEachOwned([&](NetView& v) { SendStream(v.viewId, v.Write()); },
+  views_.ForEachOwned([&](NetView& v) {
+                        if (auto m = views_.Message(v); !m.empty()) SendStream(v.viewId, m);
+                      },
                       [&](uint32_t gone) { DestroyView(gone); });
 }
 
@@ -134,11 +136,20 @@ long long WallMs() {
 }
 }  // namespace
 
+void RoomClient::EndFrame() {
+  if (inRoom()) LogViews();
+}
+
 void RoomClient::LogViews() {
   const double now = world_.time().unscaledTime;
   if (logViewsEvery <= 0 || now < nextViewLog_) return;
   nextViewLog_ = now + logViewsEvery;
-  std::string line = "views " + std::to_string(WallMs()) + " slot " + std::to_string(room_.slot);
+  // Stamped with when this frame's state was due on a run paced to the wall clock, not when
+  // the frame got done: a game that fell behind and catches up reports each pose at its own
+  // moment, so games on one machine compare pose for pose however loaded it is.
+  if (pacedStart_ < 0) pacedStart_ = static_cast<double>(WallMs()) - now * 1000;
+  const long long stamp = std::llround(pacedStart_ + now * 1000);
+  std::string line = "views " + std::to_string(stamp) + " slot " + std::to_string(room_.slot);
   char buf[96];
   views_.ForEach([&](const NetView& v) {
     const Vec3 p = v.transform().position();

@@ -75,6 +75,7 @@ class RoomClient : public WorldSystem {
   ~RoomClient() override;
   int order() const override { return -200; }
   void PollInput() override;
+  void EndFrame() override;
 
   // Read when a connection starts: later changes wait for the next connect.
   NetSettings settings;
@@ -83,8 +84,9 @@ class RoomClient : public WorldSystem {
   // For tests: what "now" is for the back-off.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
 
-  // For headless runs and system tests: every this many seconds (unscaled) one line with the
-  // wall-clock time and every view's id, role and position, and a line when a copy goes.
+  // For headless runs and system tests: every this many seconds (unscaled), at the end of the
+  // frame, one line with the wall-clock time and every view's id, role and position, and a
+  // line when a copy goes.
   // 0: no such lines.
   float logViewsEvery = 0;  // s
 
@@ -155,6 +157,7 @@ class RoomClient : public WorldSystem {
   NetViews views_;
   double nextStream_ = 0;  // s, unscaled: when the owned views write their next messages
   double nextViewLog_ = 0;  // s, unscaled
+  double pacedStart_ = -1;  // ms, wall clock: when unscaled time 0 was, for a run paced to it
   int attempts_ = 0;
   double retryAt_ = 0;
   double backoff_ = 0;

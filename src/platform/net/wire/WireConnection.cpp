@@ -93,4 +93,7 @@ void Connection::Flush() {
   if (host_) enet_host_flush(host_);
 }
 
+uint64_t Connection::receivedBytes() const { return host_ ? host_->totalReceivedData : 0; }
+uint64_t Connection::receivedDatagrams() const { return host_ ? host_->totalReceivedPackets : 0; }
+
 }  // namespace dw::wire

@@ -42,6 +42,9 @@ class Connection {
   // What was sent goes out with the next Poll, or now.
   void Flush();
   uint64_t malformed() const { return malformed_; }
+  // Everything that arrived so far: UDP payload bytes (ENet's headers included) and datagrams.
+  uint64_t receivedBytes() const;
+  uint64_t receivedDatagrams() const;
 
  private:
   ENetHost* host_ = nullptr;
