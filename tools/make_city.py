@@ -523,17 +523,18 @@ def traffic_light(name, junction, heading, start_delay):
     yaw = math.degrees(math.atan2(-dx, -dz))  # the lamps face the way the cars come from
     pole = ROAD_HALF + 0.6
     lamps = []
+    # Lamps a little larger than life, so that a phone's screen shows them from down the street.
     for k, colour in enumerate(("red", "yellow", "green")):
-        y = 3.9 - 0.36 * k
-        lamps.append(obj(colour + "Dark", pos=[0, y, 0.13], scale=[0.26, 0.26, 0.06], comps=look("sphere", LAMP_DARK, shadows=False)))
-        lamps.append(obj(colour, pos=[0, y, 0.16], scale=[0.27, 0.27, 0.06], comps=look("sphere", LAMP_LIT[colour], shadows=False)))
+        y = 4.0 - 0.5 * k
+        lamps.append(obj(colour + "Dark", pos=[0, y, 0.16], scale=[0.4, 0.4, 0.06], comps=look("sphere", LAMP_DARK, shadows=False)))
+        lamps.append(obj(colour, pos=[0, y, 0.19], scale=[0.42, 0.42, 0.06], comps=look("sphere", LAMP_LIT[colour], shadows=False)))
     return obj(name, pos=[x + right[0] * pole, 0, z + right[1] * pole], rot=[0, yaw, 0], comps=[
         {"type": "trafficLightScript", "barrier": "./barrier", "redLight": "./red", "yellowLight": "./yellow",
          "greenLight": "./green", "startDelay": start_delay},
         {"type": "trafficLightCycler", "greenTime": LIGHT_GREEN, "yellowTime": LIGHT_YELLOW, "redTime": LIGHT_RED},
     ], children=[
         obj("pole", pos=[0, 2.1, 0], scale=[0.14, 2.1, 0.14], comps=look("cylinder", POLE)),
-        obj("housing", pos=[0, 3.54, 0], scale=[0.4, 1.15, 0.24], comps=look("cube", POLE)),
+        obj("housing", pos=[0, 3.5, 0], scale=[0.56, 1.6, 0.3], comps=look("cube", POLE)),
     ] + lamps + [
         # Across the approach lane, which lies between the pole and the centre line: the light's
         # +x, as it faces the oncoming cars.
