@@ -52,6 +52,7 @@ void Animator::Play(const std::string& name, float normalizedTime) {
   }
   current_ = i;
   time_ = std::max(0.0f, normalizedTime) * states[i].duration;
+  Resolve();
   Apply();
 }
 
@@ -67,12 +68,20 @@ void Animator::Update() {
   Apply();
 }
 
+void Animator::Resolve() {
+  targets_.clear();
+  for (const AnimTrack& tr : states[current_].tracks)
+    targets_.emplace_back(tr.path.empty() ? &transform() : transform().Find(tr.path));
+}
+
 void Animator::Apply() {
   const AnimState& s = states[current_];
+  if (targets_.size() != s.tracks.size()) Resolve();  // the state's tracks were changed in code
   // A looping state samples within its length; the clock keeps counting rounds.
   float t = s.loop && s.duration > 0 ? std::fmod(time_, s.duration) : time_;
-  for (const AnimTrack& tr : s.tracks) {
-    Transform* target = tr.path.empty() ? &transform() : transform().Find(tr.path);
+  for (size_t k = 0; k < s.tracks.size(); ++k) {
+    const AnimTrack& tr = s.tracks[k];
+    Transform* target = targets_[k].get();
     if (!target || tr.keys.empty()) continue;
     Vec3 v = tr.Sample(t);
     switch (tr.property) {

@@ -79,9 +79,13 @@ class Animator : public Behaviour {
 
  private:
   int Index(const std::string& state) const;
+  void Resolve();
   void Apply();
   int current_ = -1;
   float time_ = 0;  // s into the current state
+  // What each track of the current state moves, found when the state starts: a path search
+  // every frame for every track cost more than the keys themselves.
+  std::vector<Ref<Transform>> targets_;
 };
 
 }  // namespace dw

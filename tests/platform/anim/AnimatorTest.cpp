@@ -44,6 +44,23 @@ TEST(Animator, PlaysNamedStatesFromData) {
   EXPECT_FLOAT_EQ(anim.normalizedTime(), 1);
 }
 
+TEST(Animator, EachStateMovesItsOwnTracksTargets) {
+  // Two states of one track each, on different children: a state played after the other must
+  // move its own child, not the one the first state moved.
+  test::TestWorld t;
+  t.Load(R"({ "objects": [ { "name": "a", "components": [ { "type": "Animator", "states": [
+      { "name": "left", "tracks": [ { "path": "l", "property": "position", "keys": [ { "time": 0, "value": [1, 0, 0] } ] } ] },
+      { "name": "right", "tracks": [ { "path": "r", "property": "position", "keys": [ { "time": 0, "value": [2, 0, 0] } ] } ] } ] } ],
+    "children": [ { "name": "l" }, { "name": "r" } ] } ] })");
+  auto& anim = *t.Find("a").GetComponent<Animator>();
+  anim.Play("left");
+  t.Frame();
+  anim.Play("right");
+  t.Frame();
+  EXPECT_FLOAT_EQ(t.Find("l").transform().localPosition().x, 1);
+  EXPECT_FLOAT_EQ(t.Find("r").transform().localPosition().x, 2);
+}
+
 TEST(Animator, AnUnknownTrackPropertyStopsTheLoad) {
   test::TestWorld t;
   try {
