@@ -480,6 +480,10 @@ void changeCarScript::Options(Gui& gui) {
     isButtons = true;
     isGyro = false;
   }
+  // The city's police chase for money: the last wanted star going out pays 100.
+  const bool forMoney = gui.Toggle({330, 10, 140, 40}, prefs.GetInt(keys::kRaceIndex) == 1,
+                                   chaseForMoneyText.Get(language), buttons);
+  prefs.SetInt(keys::kRaceIndex, forMoney ? 1 : 0);
   if (gui.Button({6, 285, 70, 30}, back.Get(language), buttons)) {
     prefs.SetFloat(keys::kCameraFar, cameraFar);
     scene = 0;

@@ -75,7 +75,7 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
   std::string championshipScene = "championship";  // what the main panel's championship button opens
 
   LangText next, back, buttonBuy, buttonYes, buttonNo, buttonOK, lockedText, sureBuyText, notEnoughText, noLicenseText,
-      loadingText, lowText, mediumText, highText, buttonsText, gyroText, camDistText, hitPointsText, playerNameText, createGame, nameRoom,
+      loadingText, lowText, mediumText, highText, buttonsText, gyroText, chaseForMoneyText, camDistText, hitPointsText, playerNameText, createGame, nameRoom,
       connect;
 
   void Start() override;
@@ -140,6 +140,7 @@ class changeCarScript : public Behaviour, public RoomCallbacks {
         .field("mediumText", &changeCarScript::mediumText)
         .field("highText", &changeCarScript::highText)
         .field("buttonsText", &changeCarScript::buttonsText)
+        .field("chaseForMoneyText", &changeCarScript::chaseForMoneyText)
         .field("gyroText", &changeCarScript::gyroText)
         .field("camDistText", &changeCarScript::camDistText)
         .field("hitPointsText", &changeCarScript::hitPointsText)

@@ -131,7 +131,7 @@ namespace garage {
 inline constexpr Rect kLeft{20, 130, 30, 30}, kRight{430, 130, 30, 30}, kBack{6, 285, 70, 30}, kNext{405, 285, 70, 30},
     kBuy{200, 275, 80, 40}, kYes{140, 180, 80, 40}, kNo{260, 180, 80, 40}, kOk{220, 175, 50, 55};
 inline constexpr Rect kLow{170, 10, 140, 40}, kMedium{170, 60, 140, 40}, kHigh{170, 110, 140, 40}, kTilt{80, 160, 130, 40},
-    kButtons{260, 160, 130, 40}, kSlider{120, 260, 240, 40};
+    kButtons{260, 160, 130, 40}, kSlider{120, 260, 240, 40}, kChaseForMoney{330, 10, 140, 40};
 inline constexpr Rect kNameField{180, 150, 120, 25}, kNameOk{220, 195, 50, 25};
 }  // namespace garage
 

@@ -280,6 +280,14 @@ TEST(Garage, OptionsTogglesAreRadioGroupsAndBackStoresTheCameraDistance) {
     EXPECT_EQ(t.Garage().isGyro, s.isButtons == 0);
   }
 
+  // The city's police chase for money: on, off, on again.
+  EXPECT_TRUE(t.DrawnWrapped("Chase for money"));
+  EXPECT_EQ(t.prefs.GetInt(keys::kRaceIndex), 0);
+  for (int raceIndex : {1, 0, 1}) {
+    t.TapGui(kChaseForMoney);
+    EXPECT_EQ(t.prefs.GetInt(keys::kRaceIndex), raceIndex);
+  }
+
   // A touch three quarters along the slider moves the distance; only Back stores it.
   t.TapGui({kSlider.x + kSlider.width * 0.75f - 1, kSlider.y, 2, kSlider.height});
   const float chosen = t.Garage().cameraFar;
