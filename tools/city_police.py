@@ -85,9 +85,9 @@ def police_car(name, pos, yaw, route_path):
     roof = top + s["cabinHeight"]
     children.append(obj("siren", pos=[0, roof + 0.06, s["cabinOffset"]], active=False, children=[
         obj("sirenBar", scale=[1.3, 0.1, 0.3], comps=look("cube", mat([0.12, 0.12, 0.13], gloss=0.3))),
-        obj("lampRed", pos=[-0.4, 0.1, 0], scale=[0.34, 0.2, 0.3],
+        obj("lampRed", pos=[-0.4, 0.14, 0], scale=[0.46, 0.28, 0.36],
             comps=look({"primitive": "sphere", "segments": 12}, unlit([1.0, 0.08, 0.05]))),
-        obj("lampBlue", pos=[0.4, 0.1, 0], scale=[0.34, 0.2, 0.3],
+        obj("lampBlue", pos=[0.4, 0.14, 0], scale=[0.46, 0.28, 0.36],
             comps=look({"primitive": "sphere", "segments": 12}, unlit([0.1, 0.3, 1.0]))),
     ]))
     siren_effects(children)
