@@ -24,6 +24,10 @@ void visibleTriggerScript::activateCar(bool active) {
         carSpeed = body->velocity();
         carAngularSpeed = body->angularVelocity();
       }
+      if (body && !sawBody_) {
+        bodyKinematic_ = body->isKinematic();
+        sawBody_ = true;
+      }
       if (body) body->SetKinematic(true);
       c->SetActive(false);
     }
@@ -52,7 +56,7 @@ void visibleTriggerScript::SwitchOn() {
   if (!c) return;
   c->SetActive(true);
   if (Rigidbody* body = c->GetComponent<Rigidbody>()) {
-    body->SetKinematic(false);
+    body->SetKinematic(bodyKinematic_);
     body->SetVelocity(carSpeed);
     body->SetAngularVelocity(carAngularSpeed);
   }

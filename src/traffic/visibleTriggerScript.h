@@ -53,6 +53,10 @@ class visibleTriggerScript : public Behaviour {
   void Release();
   TriggerOccupancy overlaps_;  // by body: one other trigger is one overlap however it is built
   Ref<cameraTriggerScript> admittedBy_;
+  // How the car's body was made: switched on, a driven car's body is dynamic again, and a
+  // physics-free car's, carried by move targets, kinematic again.
+  bool bodyKinematic_ = false;
+  bool sawBody_ = false;
 };
 
 }  // namespace dw

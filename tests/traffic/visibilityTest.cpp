@@ -149,6 +149,22 @@ TEST(visibleTriggerScript, ACarSwitchedOffWhileRollingResumesAtItsSpeed) {
   EXPECT_NEAR(Vec3::Distance(body.angularVelocity(), {0, 0.5f, 0}), 0, 1e-3f);
 }
 
+TEST(visibleTriggerScript, APhysicsFreeCarComesBackKinematic) {
+  // Its driver carries its kinematic body along by move targets: switched on, the body is as
+  // it was made, not dynamic (a driven car's comes back dynamic: SwitchesOnOnly... above).
+  test::TestWorld w;
+  w.Load(R"({ "objects": [ { "name": "car", "components": [ { "type": "Rigidbody", "isKinematic": true },
+        { "type": "BoxCollider" } ] },
+      { "name": "vis", "tag": "visibleTrigger", "layer": "VisibleTrigger", "components": [
+        { "type": "Rigidbody", "isKinematic": true }, { "type": "BoxCollider", "isTrigger": true },
+        { "type": "visibleTriggerScript", "car": "car" } ] } ] })");
+  w.Frame();
+  ASSERT_FALSE(w.Find("car").activeSelf());
+  w.Find("vis").GetComponent<visibleTriggerScript>()->activateCar(true);
+  EXPECT_TRUE(w.Find("car").activeSelf());
+  EXPECT_TRUE(w.Find("car").GetComponent<Rigidbody>()->isKinematic());
+}
+
 TEST(cameraTriggerScript, AdmitsSixCarsAndTheSeventhOnlyWhenItComesBackWithRoom) {
   VisibilityWorld w(7);
   for (int k = 0; k < 7; ++k) w.IntoCamera(k);
