@@ -132,7 +132,9 @@ TEST(MissionScript, TapsWhilePausedPayOnce) {
   y.Frame();
   ASSERT_EQ(y.world.time().timeScale, 0);
   // No fixed step runs between these taps, so nothing but the button itself hides the dialog.
-  for (int i = 0; i < 3; ++i) y.Find("job1End/Done").GetComponent<UIButton>()->Press();
+  y.Find("job1End/Done").GetComponent<UIButton>()->Press();
+  EXPECT_FALSE(y.Shown("job1End")) << "the button hides its dialog itself: no fixed step runs to do it";
+  for (int i = 0; i < 2; ++i) y.Find("job1End/Done").GetComponent<UIButton>()->Press();
   for (int i = 0; i < 3; ++i) y.Tap("job1End/Done");
   y.script->ButtonPauseClick();
   y.Simulate(1);
@@ -217,6 +219,41 @@ TEST(MissionScript, AMissionVehicleStartsAtItsGroupsSpawnMarkerWhenItHasOne) {
     EXPECT_LT(Vec3::Distance(car.position(), c.at), 0.1f) << c.marker;
     EXPECT_NEAR(car.eulerAngles().y, c.marker ? 90 : 0, 0.5f);
   }
+}
+
+TEST(MissionScript, AnEndAreaSwitchedOnAroundTheStandingCarShowsItsDialog) {
+  // The end area laid over the start area: accepting switches it on around the car.
+  test::MissionWorld w(1, "delivery", Json::array({Delivery("job1", 20, 20, 80)}),
+                       test::Dialogs("job1", "delivery/job1", "MissionScript"), 0, 0);
+  ASSERT_TRUE(w.ArriveAt(19, 12));
+  w.Tap("job1Offer/Yes");
+  w.Frame();
+  EXPECT_TRUE(w.Shown("job1End"));
+  w.Tap("job1End/Done");
+  EXPECT_EQ(w.storedMoney(), 80);
+}
+
+TEST(MissionScript, AMissionHiddenWhileThePlayerWasInItsStartAreaIsNotOfferedWhereThePlayerIsNot) {
+  // Two deliveries starting in one place: accepting one hides the other with the player in its
+  // start area. When the first is delivered far away, the second is offered again, but not to a
+  // player who is not there.
+  test::MissionWorld w(1, "delivery", Json::array({Delivery("job1", 20, 70, 10), Delivery("job2", 20, 150, 10)}),
+                       Concat(test::Dialogs("job1", "delivery/job1", "MissionScript"),
+                              test::Dialogs("job2", "delivery/job2", "MissionScript")),
+                       0, 0);
+  ASSERT_TRUE(w.ArriveAt(19, 12));
+  ASSERT_TRUE(w.Shown("job2Offer"));
+  // The two offers lie on top of each other: job2's would take a tap, so job1's Yes is called.
+  w.Find("job1").GetComponent<MissionScript>()->ButtonStartMissionYesClick();
+  w.Frame();
+  ASSERT_TRUE(w.Find("job1").GetComponent<MissionScript>()->isInProgress);
+  EXPECT_FALSE(w.Shown("job2Offer")) << "hidden with its mission";
+  ASSERT_TRUE(w.ArriveAt(69, 15));
+  w.Tap("job1End/Done");
+  w.Simulate(1);
+  EXPECT_TRUE(w.Find("job2").activeSelf());
+  EXPECT_FALSE(w.Find("job2").GetComponent<MissionScript>()->isStartTouch);
+  EXPECT_FALSE(w.Shown("job2Offer"));
 }
 
 TEST(getMoneyScript, ShowsTheStoredMoneyCreatingItAsZero) {
