@@ -222,6 +222,8 @@ def square_pavement(grid, wall_out):
             flat("pavementSquareW", x0 + w / 2, 0, w, z1 - z0 - 2 * w, 0.04, KERB)]
 
 
+# The grid texture is a dark grey (about 0.38): facade colours are scaled up to make up for it.
+FACADE_GAIN = 2.2
 FACADES = [[0.72, 0.66, 0.58], [0.58, 0.6, 0.64], [0.66, 0.52, 0.44], [0.8, 0.78, 0.72],
            [0.46, 0.5, 0.56], [0.7, 0.62, 0.48], [0.55, 0.42, 0.38], [0.62, 0.68, 0.7]]
 
@@ -244,7 +246,7 @@ def buildings(grid, rng, taken):
                 lz0 = bz0 + (bz1 - bz0) * b / nz + 1.0
                 lz1 = bz0 + (bz1 - bz0) * (b + 1) / nz - 1.0
                 h = rng.choice((8, 11, 14, 18, 22, 28, 36))
-                m = mat(rng.choice(FACADES), gloss=0.1, _MainTex="textures/grid.png",
+                m = mat([c * FACADE_GAIN for c in rng.choice(FACADES)], gloss=0.1, _MainTex="textures/grid.png",
                         _MainTex_ST=[round((lx1 - lx0) / 4), round(h / 3), 0, 0])
                 out.append(solid("building%d_%d_%d_%d" % (ij + (a, b)), [(lx0 + lx1) / 2, h / 2, (lz0 + lz1) / 2],
                                  [lx1 - lx0, h, lz1 - lz0], m))
@@ -389,8 +391,9 @@ PLACED_PHYSICS_FREE = 1  # it drives through whatever it meets: two would drive 
 
 
 def placed_traffic(grid, rng):
-    """About twenty traffic cars, each half-way along a lane segment of its own (none on the AI
-    loop), heading for the lane's next waypoint; the physics-free ones among them."""
+    """About twenty traffic cars, each half-way between two waypoints on a street segment of its
+    own (none on the AI loop), heading for the lane's next waypoint; the physics-free one among
+    them."""
     loop = {w.name for w in grid.ring_loop()}
     spots = [(lane, k) for lane in grid.lanes for k in range(len(lane.waypoints) - 1)
              if lane.waypoints[k].name not in loop]

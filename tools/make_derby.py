@@ -652,10 +652,11 @@ def play_scene(arena, spawns, light, sky, fog_end=220, minimap_size=45, half_ext
         {"type": "Camera", "depth": 1, "fieldOfView": scene_cam["fieldOfView"], "nearClipPlane": 0.1,
          "farClipPlane": scene_cam["farClipPlane"], "backgroundColor": sky, "cullingMask": scene_cam["cullingMask"]},
         {"type": "CarCameras", "sceneCamera": "Camera"}])
-    # The M map: straight down over the whole arena, drawn over everything else while shown.
+    # The M map: straight down over the whole arena, drawn over everything else while shown; its
+    # far plane reaches the arena's corners from 100 m up (the corners of the city are 440 m off).
     map_camera = obj("mapCamera", pos=[0, 100, 0], rot=[90, 0, 0], comps=[
         {"type": "Camera", "orthographic": True, "orthographicSize": half_extent + 3, "nearClipPlane": 1,
-         "farClipPlane": 200, "depth": 5, "backgroundColor": [0.1, 0.12, 0.14]},
+         "farClipPlane": max(200, round(math.hypot(half_extent * math.sqrt(2), 100) + 50)), "depth": 5, "backgroundColor": [0.1, 0.12, 0.14]},
         {"type": "miniMapCameraControl", "hud": "hud"}])
     script = {
         "type": "mainSceneScript", "botsCount": 4,
@@ -741,7 +742,7 @@ def derbytrack1():
     # The driving views see across the city's diagonal; the map shows all of it.
     return play_scene(arena, spawn_ring(10, 30, phase=math.pi / 10),
                       dict(rotation=[55, 35, 0], color=[1, 0.97, 0.9], ambient=[0.4, 0.42, 0.46]),
-                      [0.62, 0.72, 0.82], fog_end=450, minimap_size=60, half_extent=make_city.Grid.EDGE, far=900,
+                      [0.62, 0.72, 0.82], fog_end=850, minimap_size=60, half_extent=make_city.Grid.EDGE, far=900,
                       roots=city_roots, camera_children=[make_city.camera_trigger()],
                       script_fields=make_missions.SCRIPT_FIELDS)
 

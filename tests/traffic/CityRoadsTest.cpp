@@ -2,6 +2,7 @@
 // graph the traffic drives, the AI loop, the placed traffic cars and the visibility volumes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -9,6 +10,7 @@
 #include "TestWorld.h"
 #include "game/CarCatalogue.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/Camera.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicles/AIWaypointContainer.h"
@@ -208,6 +210,31 @@ TEST(CityRoads, EachOfTheSquaresWallsHasAGateOntoTheRingStreet) {
     EXPECT_FALSE(hit) << d.x << "," << d.z << " " << (hit ? hit->collider->gameObject().name : "");
     EXPECT_TRUE(solid(d * 36.0f + side * 10.0f + Vec3{0, 0.5f, 0})) << d.x << "," << d.z;
   }
+}
+
+}  // namespace
+}  // namespace dw
+
+namespace dw {
+namespace {
+
+// The M map shows every street and block of the city from its height, and the driving view
+// sees from one corner of the city to the other.
+TEST(CityRoads, TheMapShowsTheWholeCityAndTheDrivingViewSeesAcrossIt) {
+  City c;
+  const Camera& map = *c.Find("mapCamera").GetComponent<Camera>();
+  const Vec3 eye = map.transform().position();
+  float reach = 0, across = 0;
+  for (const BoxCollider* b : c.world.FindObjectsOfType<BoxCollider>()) {
+    if (b->gameObject().name.rfind("building", 0) != 0) continue;
+    const Vec3 p = b->transform().position();
+    reach = std::max({reach, std::fabs(p.x), std::fabs(p.z)});
+    across = std::max(across, Vec3::Distance(eye, p));
+  }
+  ASSERT_GT(reach, 250.0f) << "buildings out to the city's edge";
+  EXPECT_GE(map.orthographicSize, reach);
+  EXPECT_GE(map.farClipPlane, across) << "the corner blocks are drawn";
+  EXPECT_GE(c.Find("Camera").GetComponent<Camera>()->farClipPlane, 2 * reach * std::sqrt(2.0f));
 }
 
 }  // namespace
