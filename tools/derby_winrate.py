@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Win rates of the single-player derby, printed like a benchmark.
 
-Runs seven arenas x eight seeds, 600 s each, once per kind of player (idle, throttle held,
+Runs seven arenas x eight seeds (--seeds N for more), 600 s each, once per kind of player (idle, throttle held,
 driving at the nearest bot), through `dentworks_bench --derby-outcome`, a few processes at a
 time, and prints each kind's win rate and the stalls against the goals:
 
@@ -11,7 +11,7 @@ time, and prints each kind's win rate and the stalls against the goals:
 and how many derbies ended quiet (no car hit another for 60 s: places by hit points).
 
 Usage, from the repository root after a build:
-  python3 tools/derby_winrate.py [--jobs 4] [--bench build/test/dentworks_bench] [--seconds 600]
+  python3 tools/derby_winrate.py [--jobs 4] [--bench build/test/dentworks_bench] [--seconds 600] [--seeds 8]
 """
 import argparse
 import collections
@@ -20,7 +20,6 @@ import subprocess
 import sys
 
 ARENAS = ["derbytrack", "derbytrack1", "derbytrack2", "derbytrack3", "derbytrack4", "derbytrack5", "derbytrack6"]
-SEEDS = range(1, 9)
 PLAYERS = ["idle", "throttle", "drive"]
 
 
@@ -39,9 +38,11 @@ def main():
     ap.add_argument("--bench", default="build/test/dentworks_bench")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--seconds", type=float, default=600)
+    ap.add_argument("--seeds", type=int, default=8, help="seeds 1 to N per arena")
     ap.add_argument("--detail", action="store_true", help="print every derby's outcome")
     a = ap.parse_args()
-    jobs = [(arena, seed, player) for arena in ARENAS for seed in SEEDS for player in PLAYERS]
+    jobs = [(arena, seed, player) for arena in ARENAS for seed in range(1, a.seeds + 1)
+            for player in PLAYERS]
     results = []
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         for r in pool.map(lambda j: run_one(a.bench, *j, a.seconds), jobs):
@@ -67,10 +68,10 @@ def main():
             quiet[player] += 1
         ends[player].append(float(f["end"]))
 
-    print(f"\nderby win rates, {len(ARENAS)} arenas x {len(SEEDS)} seeds, {a.seconds:.0f} s each")
+    print(f"\nderby win rates, {len(ARENAS)} arenas x {a.seeds} seeds, {a.seconds:.0f} s each")
     print(f"{'arena':14s}" + "".join(f"{p + ' wins':>16s}" for p in PLAYERS))
     for arena in ARENAS:
-        print(f"{arena:14s}" + "".join(f"{per_arena[arena][p]:>13d}/{len(SEEDS)}" for p in PLAYERS))
+        print(f"{arena:14s}" + "".join(f"{per_arena[arena][p]:>13d}/{a.seeds}" for p in PLAYERS))
     print(f"\n{'ratio':46s} {'measured':>9s}   goal")
     def ratio(label, value, goal, higher):
         met = value > goal if higher else value <= goal

@@ -1,5 +1,7 @@
 #include "frontend/champMainScript.h"
 
+#include <algorithm>
+
 #include "platform/core/Application.h"
 #include "platform/core/World.h"
 #include "platform/data/Reflection.h"
@@ -70,7 +72,8 @@ void champMainScript::Update() {
     caption->text = dialogText.Get(world().service<Prefs>().GetInt(keys::kLanguage));
     caption->anchor = TextAnchor::MiddleCenter;
     caption->pixelOffset = {0, h / 4.2f};
-    caption->fontSize = H / 22;
+    // The splash is two thirds of the screen wide: in a tall window the width bounds the size.
+    caption->fontSize = std::min(H / 22, W / 33);
     caption->depth = 4;
     caption->gameObject().SetActive(isDialogBox);
   }

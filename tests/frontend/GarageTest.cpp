@@ -70,6 +70,32 @@ TEST(Garage, AFreshStoreGetsExactlyTheFirstStartKeys) {
   EXPECT_EQ(t.Find("money").GetComponent<ScreenText>()->text, "0$");
 }
 
+// The main panel's buttons (the menu, the language row, paint shop and exit) lie on the
+// screen and apart from each other in a landscape phone, a tablet and a tall window.
+TEST(Garage, TheMainPanelsButtonsStandApartAtEverySize) {
+  const std::pair<int, int> sizes[] = {{480, 320}, {1024, 768}, {1280, 800}, {2560, 1440}, {720, 1280}};
+  for (auto [w, h] : sizes) {
+    FrontendWorld t;
+    t.world.service<Application>().screenWidth = w;
+    t.world.service<Application>().screenHeight = h;
+    t.Open("garage");
+    std::vector<UIButton*> buttons;
+    for (UIButton* b : t.Find("mainPanel").GetComponentsInChildren<UIButton>())
+      if (b->isActiveAndEnabled()) buttons.push_back(b);
+    ASSERT_GE(buttons.size(), 8u);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      const Rect a = buttons[i]->screenRect();
+      const std::string name = buttons[i]->gameObject().name + " at " + std::to_string(w) + "x" + std::to_string(h);
+      EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.xMax() <= w && a.yMax() <= h) << name << " is off the screen";
+      for (size_t j = i + 1; j < buttons.size(); ++j) {
+        const Rect b = buttons[j]->screenRect();
+        EXPECT_TRUE(a.xMax() <= b.x || b.xMax() <= a.x || a.yMax() <= b.y || b.yMax() <= a.y)
+            << name << " overlaps " << buttons[j]->gameObject().name;
+      }
+    }
+  }
+}
+
 TEST(Garage, LockTableFollowsTheCarOpenKeys) {
   FrontendWorld t;
   t.prefs.SetInt(CarOpenKey(2), 0);  // a key holding 0 locks

@@ -47,32 +47,38 @@ TEST(MenuScenes, MainMenuLaysOutForTheScreenAndExitQuits) {
 }
 
 // The open dialog says what Yes does, in the player's language, on the splash and clear of
-// its Yes and No buttons; closed, it says nothing.
+// its Yes and No buttons, in a wide window and a tall one; closed, it says nothing.
 TEST(MenuScenes, TheChampionshipDialogShowsItsWarningInThePlayersLanguage) {
   std::set<std::string> seen;
   for (int language = 0; language < 3; ++language) {
-    FrontendWorld t;
-    t.prefs.SetInt(keys::kLanguage, language);
-    t.Open("championship");
-    GameObject& warning = t.Find("newChampWarning");
-    EXPECT_FALSE(warning.activeSelf()) << "closed: no warning";
-    t.TapTexture("newChampionship");
-    t.Frame();
-    ASSERT_TRUE(warning.activeSelf());
-    const ScreenText& text = *warning.GetComponent<ScreenText>();
-    auto* menu = t.Find("championshipMenu").GetComponent<champMainScript>();
-    EXPECT_EQ(text.text, menu->dialogText.Get(language));
-    EXPECT_NE(text.text.find('\n'), std::string::npos) << "a question, then what it costs";
-    seen.insert(text.text);
-    auto rect = [&](const char* n) { return t.Find(n).GetComponent<ScreenTexture>()->screenRect(); };
-    const Rect r = text.screenRect(), splash = rect("newChampSplash");
-    EXPECT_TRUE(r.x >= splash.x && r.y >= splash.y && r.xMax() <= splash.xMax() && r.yMax() <= splash.yMax())
-        << "language " << language << ": the warning lies on the splash";
-    for (const char* button : {"buttonYes", "buttonNo"})
-      EXPECT_GT(r.y, rect(button).yMax()) << "language " << language << ": above " << button;
-    t.TapTexture("buttonNo");
-    t.Frame();
-    EXPECT_FALSE(warning.activeSelf()) << "No closes the dialog and its warning";
+    for (bool tall : {false, true}) {
+      FrontendWorld t;
+      if (tall) {
+        t.world.service<Application>().screenWidth = 720;
+        t.world.service<Application>().screenHeight = 1280;
+      }
+      t.prefs.SetInt(keys::kLanguage, language);
+      t.Open("championship");
+      GameObject& warning = t.Find("newChampWarning");
+      EXPECT_FALSE(warning.activeSelf()) << "closed: no warning";
+      t.TapTexture("newChampionship");
+      t.Frame();
+      ASSERT_TRUE(warning.activeSelf());
+      const ScreenText& text = *warning.GetComponent<ScreenText>();
+      auto* menu = t.Find("championshipMenu").GetComponent<champMainScript>();
+      EXPECT_EQ(text.text, menu->dialogText.Get(language));
+      EXPECT_NE(text.text.find('\n'), std::string::npos) << "a question, then what it costs";
+      seen.insert(text.text);
+      auto rect = [&](const char* n) { return t.Find(n).GetComponent<ScreenTexture>()->screenRect(); };
+      const Rect r = text.screenRect(), splash = rect("newChampSplash");
+      EXPECT_TRUE(r.x >= splash.x && r.y >= splash.y && r.xMax() <= splash.xMax() && r.yMax() <= splash.yMax())
+          << "language " << language << (tall ? ", tall" : ", wide") << ": the warning lies on the splash";
+      for (const char* button : {"buttonYes", "buttonNo"})
+        EXPECT_GT(r.y, rect(button).yMax()) << "language " << language << ": above " << button;
+      t.TapTexture("buttonNo");
+      t.Frame();
+      EXPECT_FALSE(warning.activeSelf()) << "No closes the dialog and its warning";
+    }
   }
   EXPECT_EQ(seen.size(), 3u) << "each language its own words";
 }
