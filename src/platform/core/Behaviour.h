@@ -66,25 +66,45 @@ class Behaviour : public Object {
   virtual void OnCollisionStay(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}
 
-  // The per-frame hooks a component class overrides: the loop passes over the others without
-  // touching the component (most components, meshes, colliders, lights, override none of
-  // them). Components made by AddComponent<T> or by the scene loader's factories know theirs;
-  // one made any other way runs every hook.
-  enum HookBits : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4, kOnGUIHook = 8, kEveryHook = 15 };
+  // The per-frame hooks and physics callbacks a component class overrides: the loop passes
+  // over the others without touching the component (most components, meshes, colliders,
+  // lights, override none of them), and physics hands its events only to the ones that take
+  // them. Components made by AddComponent<T> or by the scene loader's factories know theirs;
+  // one made any other way gets everything.
+  enum HookBits : uint8_t {
+    kFixedUpdateHook = 1,
+    kUpdateHook = 2,
+    kLateUpdateHook = 4,
+    kOnGUIHook = 8,
+    kTriggerHooks = 16,    // any of OnTriggerEnter, Stay, Exit
+    kCollisionHooks = 32,  // any of OnCollisionEnter, Stay, Exit
+    kEveryHook = 63
+  };
   template <class T>
   static constexpr uint8_t HooksOf() {
     using Plain = void (Behaviour::*)();
+    using OnTrigger = void (Behaviour::*)(Collider&);
+    using OnCollision = void (Behaviour::*)(const Collision&);
     uint8_t h = 0;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Plain>) h |= kFixedUpdateHook;
     if constexpr (!std::is_same_v<decltype(&T::Update), Plain>) h |= kUpdateHook;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Plain>) h |= kLateUpdateHook;
     if constexpr (!std::is_same_v<decltype(&T::OnGUI), Plain>) h |= kOnGUIHook;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), OnTrigger> ||
+                  !std::is_same_v<decltype(&T::OnTriggerStay), OnTrigger> ||
+                  !std::is_same_v<decltype(&T::OnTriggerExit), OnTrigger>)
+      h |= kTriggerHooks;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), OnCollision> ||
+                  !std::is_same_v<decltype(&T::OnCollisionStay), OnCollision> ||
+                  !std::is_same_v<decltype(&T::OnCollisionExit), OnCollision>)
+      h |= kCollisionHooks;
     return h;
   }
   template <class T>
   void RunOnlyHooksOf() {
     hooks_ = HooksOf<T>();
   }
+  bool overrides(HookBits hook) const { return (hooks_ & hook) != 0; }
 
  private:
   friend class GameObject;

@@ -182,6 +182,8 @@ struct Impl {
   void CastRays(std::span<RayCast> rays);
   std::vector<const btDbvtNode*> rayWalk;  // CastRays' stack, kept between calls
   std::vector<RayCast> wheelRays;         // one body's wheel rays, kept between steps
+  std::vector<Ref<Behaviour>> receiverBuffer;  // DeliverSide's, kept between events
+  std::vector<ContactPoint> contactBuffer;
 };
 
 }  // namespace dw::physics_detail

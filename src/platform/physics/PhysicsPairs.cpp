@@ -206,9 +206,9 @@ namespace {
 // Components that may hear of it: active, enabled and not on their way out.
 bool Listens(const Behaviour& b) { return b.isActiveAndEnabled() && !b.destroying(); }
 
-void CollectReceivers(GameObject& go, std::vector<Ref<Behaviour>>& out) {
+void CollectReceivers(GameObject& go, Behaviour::HookBits hooks, std::vector<Ref<Behaviour>>& out) {
   for (auto& comp : go.components())
-    if (Listens(*comp)) out.emplace_back(comp.get());
+    if (comp->overrides(hooks) && Listens(*comp)) out.emplace_back(comp.get());
 }
 
 }  // namespace
@@ -217,12 +217,19 @@ void Impl::DeliverSide(const Event& e, bool sideA) {
   Collider* self = sideA ? e.a.get() : e.b.get();
   Collider* other = sideA ? e.b.get() : e.a.get();
   if (!self || !other) return;
-  std::vector<Ref<Behaviour>> receivers;
+  // The buffers are this world's, taken for the call and handed back after: a callback that
+  // somehow led to another delivery would find them empty and make its own.
+  std::vector<Ref<Behaviour>> receivers = std::move(receiverBuffer);
+  receivers.clear();
+  const Behaviour::HookBits hooks = e.trigger ? Behaviour::kTriggerHooks : Behaviour::kCollisionHooks;
   GameObject& own = self->gameObject();
-  CollectReceivers(own, receivers);
+  CollectReceivers(own, hooks, receivers);
   if (GameObject* bodyObject = sideA ? e.bodyA.get() : e.bodyB.get(); bodyObject && bodyObject != &own)
-    CollectReceivers(*bodyObject, receivers);
-  if (receivers.empty()) return;
+    CollectReceivers(*bodyObject, hooks, receivers);
+  if (receivers.empty()) {
+    receiverBuffer = std::move(receivers);
+    return;
+  }
 
   if (e.trigger) {
     for (auto& r : receivers) {
@@ -234,6 +241,8 @@ void Impl::DeliverSide(const Event& e, bool sideA) {
         case Phase::Exit: b->OnTriggerExit(*other); break;
       }
     }
+    receivers.clear();
+    receiverBuffer = std::move(receivers);
     return;
   }
 
@@ -241,7 +250,8 @@ void Impl::DeliverSide(const Event& e, bool sideA) {
   c.collider = other;
   c.rigidbody = other->attachedRigidbody();
   c.relativeVelocity = V3(sideA ? e.velB - e.velA : e.velA - e.velB);
-  c.contacts.reserve(e.contacts.size());
+  c.contacts = std::move(contactBuffer);
+  c.contacts.clear();
   for (const RawContact& rc : e.contacts)
     c.contacts.push_back({V3(rc.point), V3(sideA ? rc.normal : -rc.normal), rc.separation, sideA ? rc.ca : rc.cb,
                           sideA ? rc.cb : rc.ca});
@@ -255,6 +265,9 @@ void Impl::DeliverSide(const Event& e, bool sideA) {
       case Phase::Exit: b->OnCollisionExit(c); break;
     }
   }
+  receivers.clear();
+  receiverBuffer = std::move(receivers);
+  contactBuffer = std::move(c.contacts);
 }
 
 void Impl::Deliver(const Event& e) {

@@ -311,7 +311,8 @@ TEST(World, EachHookReachesTheClassesThatOverrideIt) {
   EXPECT_EQ(Behaviour::HooksOf<Behaviour>(), 0);
   EXPECT_EQ(Behaviour::HooksOf<LateOnly>(), Behaviour::kLateUpdateHook);
   EXPECT_EQ(Behaviour::HooksOf<LateAndMore>(), Behaviour::kLateUpdateHook | Behaviour::kFixedUpdateHook);
-  EXPECT_EQ(Behaviour::HooksOf<HookJournal>(), Behaviour::kEveryHook);
+  EXPECT_EQ(Behaviour::HooksOf<HookJournal>(), Behaviour::kFixedUpdateHook | Behaviour::kUpdateHook |
+                                                   Behaviour::kLateUpdateHook | Behaviour::kOnGUIHook);
 
   test::TestWorld t;
   t.Load(R"({ "objects": [ { "name": "fromData", "components": [ { "type": "HookJournal" } ] } ] })");
