@@ -332,7 +332,11 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     t.side.Push(state, t.ps);
     t.fwd.Push(state, t.pf);
   }
-  for (int pass = 0; pass < kTyrePasses; ++pass) {
+  // A pass that moves no tyre's push leaves the body as it found it, so every later pass would
+  // find the same pushes again: the solve is over.
+  bool moved = true;
+  for (int pass = 0; pass < kTyrePasses && moved; ++pass) {
+    moved = false;
     for (int k = 0; k < count; ++k) {
       Tyre& t = tyres[pass % 2 ? count - 1 - k : k];
       // The slip as if this tyre had not pushed yet, then its whole push again. Sideways the
@@ -342,10 +346,12 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
       const float want = t.give > 0 ? -vs * t.give / (1 + t.give * ks) : -vs / ks;
       const float ps = std::clamp(want, -t.maxSideways, t.maxSideways);
       t.side.Push(state, ps - t.ps);
+      moved = moved || ps != t.ps;
       t.ps = ps;
       const float vf = t.fwd.Slip(state) - kf * t.pf;
       ForwardResult f = SolveForward(vf, kf, t.radius, t.inertia, t.spun, t.brake, t.maxForward);
       t.fwd.Push(state, f.impulse - t.pf);
+      moved = moved || f.impulse != t.pf;
       t.pf = f.impulse;
       t.spin = f.spin;
     }
