@@ -1,6 +1,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace dw {
 
@@ -15,12 +16,24 @@ World::~World() {
     if (rc.handle) rc.handle.destroy();
   coroutines_.clear();
   systems_.clear();
-  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+  // Last made, first gone; a service's slot empties before it goes, so one that asks for
+  // another on its way out finds only the living.
+  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) {
+    serviceSlots_[it->slot] = nullptr;
+    services_.erase(it->type);
+  }
 }
 
-void World::AddService(std::type_index t, std::shared_ptr<void> s, WorldSystem* sys) {
+size_t World::NextServiceSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
+void World::AddService(std::type_index t, size_t slot, std::shared_ptr<void> s, WorldSystem* sys) {
+  if (slot >= serviceSlots_.size()) serviceSlots_.resize(slot + 1, nullptr);
+  serviceSlots_[slot] = s.get();
   services_.emplace(t, std::move(s));
-  serviceOrder_.push_back(t);
+  serviceOrder_.push_back({t, slot});
   if (sys) {
     systems_.push_back(sys);
     std::stable_sort(systems_.begin(), systems_.end(),
@@ -28,14 +41,15 @@ void World::AddService(std::type_index t, std::shared_ptr<void> s, WorldSystem* 
   }
 }
 
-void World::RemoveService(std::type_index t) {
+void World::RemoveService(std::type_index t, size_t slot) {
   auto it = services_.find(t);
   if (it == services_.end()) return;
+  serviceSlots_[slot] = nullptr;
   systems_.erase(std::remove_if(systems_.begin(), systems_.end(),
                                 [&](WorldSystem* s) { return static_cast<void*>(s) == it->second.get() ||
                                                              dynamic_cast<void*>(s) == it->second.get(); }),
                  systems_.end());
-  serviceOrder_.erase(std::remove(serviceOrder_.begin(), serviceOrder_.end(), t), serviceOrder_.end());
+  std::erase_if(serviceOrder_, [&](const MadeService& m) { return m.type == t; });
   services_.erase(it);
 }
 

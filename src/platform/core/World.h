@@ -52,22 +52,23 @@ class World {
   }
   template <class S>
   S* findService() const {
-    auto it = services_.find(std::type_index(typeid(S)));
-    return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+    const size_t slot = ServiceSlot<S>();
+    return slot < serviceSlots_.size() ? static_cast<S*>(serviceSlots_[slot]) : nullptr;
   }
   // Ends a service's life now; nothing when there is none.
   template <class S>
   void removeService() {
-    RemoveService(std::type_index(typeid(S)));
+    RemoveService(std::type_index(typeid(S)), ServiceSlot<S>());
   }
   template <class S, class... Args>
   S& emplaceService(Args&&... args) {
     auto p = std::make_unique<S>(std::forward<Args>(args)...);
     S& ref = *p;
-    RemoveService(std::type_index(typeid(S)));
+    RemoveService(std::type_index(typeid(S)), ServiceSlot<S>());
     WorldSystem* sys = nullptr;
     if constexpr (std::is_base_of_v<WorldSystem, S>) sys = &ref;
-    AddService(std::type_index(typeid(S)), std::shared_ptr<void>(p.release(), [](void* v) { delete static_cast<S*>(v); }), sys);
+    AddService(std::type_index(typeid(S)), ServiceSlot<S>(),
+               std::shared_ptr<void>(p.release(), [](void* v) { delete static_cast<S*>(v); }), sys);
     return ref;
   }
 
@@ -117,9 +118,19 @@ class World {
   friend struct NextFrame;
   friend struct WaitUntil;
 
-  void AddService(std::type_index t, std::shared_ptr<void> s, WorldSystem* sys);
+  // Components ask for services every frame, many times: each service type has a slot, the
+  // same in every world, numbered the first time the type is asked for, and a world keeps its
+  // services by slot as well as by type (hashing a type's name each time cost more than most
+  // of what the components then did).
+  template <class S>
+  static size_t ServiceSlot() {
+    static const size_t slot = NextServiceSlot();
+    return slot;
+  }
+  static size_t NextServiceSlot();
+  void AddService(std::type_index t, size_t slot, std::shared_ptr<void> s, WorldSystem* sys);
   std::vector<WorldSystem*> Systems() const;
-  void RemoveService(std::type_index t);
+  void RemoveService(std::type_index t, size_t slot);
 
   void Register(Behaviour& b);
   void UpdateActivation(GameObject& go, bool parentActive);
@@ -174,7 +185,12 @@ class World {
   bool needsCompact_ = false;
 
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
-  std::vector<std::type_index> serviceOrder_;
+  std::vector<void*> serviceSlots_;  // by ServiceSlot: the service, or null
+  struct MadeService {
+    std::type_index type;
+    size_t slot;
+  };
+  std::vector<MadeService> serviceOrder_;
   std::vector<WorldSystem*> systems_;
 };
 

@@ -352,5 +352,41 @@ TEST(World, HooksKeepCreationOrderOnceDestroyedComponentsAreGone) {
   EXPECT_EQ(late.late, 3);
 }
 
+// Services by type: made once, replaced whole, removed; on the world's way out the last made
+// goes first, and one that looks for another as it goes finds the earlier ones only.
+struct FirstService {
+  int value = 0;
+};
+struct SecondService {
+  World& world;
+  bool* sawFirst;
+  bool* sawItself;
+  SecondService(World& w, bool* first, bool* itself) : world(w), sawFirst(first), sawItself(itself) {}
+  ~SecondService() {
+    *sawFirst = world.findService<FirstService>() != nullptr;
+    *sawItself = world.findService<SecondService>() != nullptr;
+  }
+};
+
+TEST(World, ServicesAreFoundReplacedRemovedAndEndLastMadeFirst) {
+  bool sawFirst = false, sawItself = true;
+  {
+    World w;
+    EXPECT_EQ(w.findService<FirstService>(), nullptr);
+    w.service<FirstService>().value = 1;
+    EXPECT_EQ(w.service<FirstService>().value, 1) << "made once";
+    w.emplaceService<FirstService>().value = 2;
+    EXPECT_EQ(w.findService<FirstService>()->value, 2) << "replaced whole";
+    w.removeService<FirstService>();
+    EXPECT_EQ(w.findService<FirstService>(), nullptr);
+    World other;
+    EXPECT_EQ(other.findService<FirstService>(), nullptr) << "each world has its own";
+    w.service<FirstService>();
+    w.emplaceService<SecondService>(w, &sawFirst, &sawItself);
+  }
+  EXPECT_TRUE(sawFirst);
+  EXPECT_FALSE(sawItself);
+}
+
 }  // namespace
 }  // namespace dw
