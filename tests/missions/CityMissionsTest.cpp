@@ -10,6 +10,7 @@
 #include "missions/startHospitalMissionScript.h"
 #include "play/CarControl.h"
 #include "play/playerPlaceScript.h"
+#include "vehicle/TrailerControl.h"
 
 namespace dw {
 namespace {
@@ -121,6 +122,23 @@ TEST(CityMissions, ADeliveryFromTheDepotIsPaidOnceWithTwoFingersAndWithTapsWhile
     EXPECT_TRUE(c.Find("missions/delivery/produce").activeSelf());
     EXPECT_TRUE(c.NoDerby());
   }
+}
+
+TEST(CityMissions, ATrailerInTheDepotsYardCouplesToATruckBackedOntoItAndIsTowed) {
+  City c(1);
+  GameObject& trailer = c.Find("missions/delivery/depot/trailer1");
+  auto* tc = trailer.GetComponent<TrailerControl>();
+  ASSERT_NE(tc, nullptr);
+  EXPECT_FALSE(tc->isConnected);
+  // The truck set down just ahead of the trailer, facing its way: its hitch in the coupling.
+  const Transform& t = trailer.transform();
+  c.PlaceAt(t.position() + t.forward() * 8.22f + Vec3{0, 0.05f, 0}, t.eulerAngles().y);
+  c.Simulate(1);
+  ASSERT_TRUE(tc->isConnected);
+  const Vec3 start = t.position();
+  ASSERT_TRUE(c.DriveOn(c.position(), c.car->transform().forward(), 10, 10, 20));
+  EXPECT_GT(Vec3::Distance(t.position(), start), 6) << "towed";
+  EXPECT_TRUE(tc->isConnected);
 }
 
 TEST(CityMissions, AnAmbulanceThatDoesNotStopIsNotServedOneThatStopsIsPaidOnceWithItsSirenOn) {
