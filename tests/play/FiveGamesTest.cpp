@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -331,7 +332,10 @@ TEST(FiveGames, FivePlayersDriveADerbyTogetherAndTheRoomOutlivesAKilledPlayerAnd
   }
   std::printf("the killed player's car was gone everywhere %lld ms after the kill\n", slowest);
   // The master left first; the room went on under the earliest joiner still in it.
-  EXPECT_NE(serverText.find("master is now slot 1"), std::string::npos) << serverText;
+  // Slots go lowest free first and nobody had left before, so the earliest joiner still there
+  // holds the lowest slot of the three that played on.
+  const int heir = std::min({logs[1].slot, logs[2].slot, logs[3].slot});
+  EXPECT_NE(serverText.find("master is now slot " + std::to_string(heir)), std::string::npos) << serverText;
 
   std::error_code ec;
   fs::remove_all(dir, ec);
