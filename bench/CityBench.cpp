@@ -1,9 +1,6 @@
 // What the city's traffic costs a fixed step, each figure from worlds stepped in turn in one
 // loop (one whole frame of one fixed step each, as the headless game runs), so that a busy
-// machine slows every side alike:
-// - a switched-off traffic car (its object off, its body kinematic, its visibility trigger
-//   waiting where it stopped): 200 of them beside one driving car, against that car alone;
-//   goal 0.1 us per car and step (also shown: the same cars without their triggers);
+// machine slows every side alike (a switched-off traffic car: TrafficBench.cpp):
 // - an active traffic car against a derby car: five traffic cars lapping outside the frozen
 //   derby's walls, and five more derby cars, each against the frozen 5-car derby; goal: a
 //   traffic car costs no more than a derby car;
@@ -18,11 +15,8 @@
 #include "FrozenDerby.h"
 #include "Ratios.h"
 #include "platform/core/World.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/scenes/SceneManager.h"
 #include "traffic/carBotScript.h"
-#include "traffic/visibleTriggerScript.h"
 
 namespace dw {
 namespace {
@@ -31,7 +25,6 @@ using bench::ReportFigure;
 using bench::ReportRatio;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSwitchedOff = 200;
 constexpr int kExtraCars = 5;
 constexpr int kWarmup = 50;  // steps: bodies settle on their springs, cars pull away
 
@@ -49,12 +42,6 @@ struct Timed {
   }
 };
 
-void Ground(World& w, float half) {
-  GameObject& g = w.CreateObject("ground");
-  g.transform().SetPosition({0, -0.5f, 0});
-  g.AddComponent<BoxCollider>().SetSize({2 * half, 1, 2 * half});
-}
-
 // A traffic car lapping a 60 m square in list mode, its corners at (x0, z0) .. (x0 + 60, z0 + 60).
 void LappingCar(World& w, float x0, float z0, int n) {
   auto& scenes = w.service<SceneManager>();
@@ -69,22 +56,6 @@ void LappingCar(World& w, float x0, float z0, int n) {
   }
 }
 
-// A traffic car switched off by its visibility trigger when the trigger starts; without one,
-// switched off at once.
-GameObject* SwitchedOffCar(World& w, Vec3 at, bool withTrigger = true) {
-  auto& scenes = w.service<SceneManager>();
-  GameObject* car = scenes.Instantiate("trafficCar1Prefab", at, Quat::Identity());
-  if (!withTrigger) {
-    car->GetComponent<Rigidbody>()->SetKinematic(true);
-    car->SetActive(false);
-    return car;
-  }
-  GameObject* trigger = scenes.Instantiate("visibleTrigger", at, Quat::Identity());
-  trigger->GetComponent<visibleTriggerScript>()->car = car;
-  car->GetComponent<carBotScript>()->visibleTrigger = trigger;
-  return car;
-}
-
 template <class... W>
 int64_t StepInTurn(benchmark::State& state, W&... worlds) {
   for (int i = 0; i < kWarmup; ++i) (worlds.world.Frame(worlds.world.time().fixedDeltaTime), ...);
@@ -95,33 +66,6 @@ int64_t StepInTurn(benchmark::State& state, W&... worlds) {
     ++steps;
   }
   return steps;
-}
-
-void BM_SwitchedOffTrafficCar(benchmark::State& state) {
-  Timed alone, crowd, bare;
-  for (Timed* t : {&alone, &crowd, &bare}) {
-    Ground(t->world, 400);
-    LappingCar(t->world, 0, 0, 0);
-  }
-  std::vector<GameObject*> parked;
-  for (int i = 0; i < kSwitchedOff; ++i) {
-    const Vec3 at{-300.0f + 30.0f * static_cast<float>(i % 20), 0.05f, 100.0f + 12.0f * static_cast<float>(i / 20)};
-    parked.push_back(SwitchedOffCar(crowd.world, at));
-    SwitchedOffCar(bare.world, at, false);
-  }
-  const int64_t steps = StepInTurn(state, alone, crowd, bare);
-  int off = 0;
-  for (GameObject* c : parked) off += c->activeSelf() ? 0 : 1;
-  if (off != kSwitchedOff) {
-    state.SkipWithError("the visibility triggers did not switch their cars off");
-    return;
-  }
-  const double perCar = (crowd.UsPerStep(steps) - alone.UsPerStep(steps)) / kSwitchedOff;
-  ReportFigure("city: one driving traffic car, per fixed step", alone.UsPerStep(steps), "us");
-  // What is left without the trigger: the trigger's sleeping kinematic body is most of it.
-  ReportFigure("city: a switched-off traffic car without its visibility trigger, per fixed step",
-               (bare.UsPerStep(steps) - alone.UsPerStep(steps)) / kSwitchedOff, "us");
-  ReportRatio("city: a switched-off traffic car, us per fixed step", perCar, 0.1);
 }
 
 void BM_ActiveTrafficCarAgainstADerbyCar(benchmark::State& state) {
@@ -157,7 +101,6 @@ void BM_CityAgainstTheDerbyAlone(benchmark::State& state) {
 }
 
 // 1500 steps: 30 s of play, long enough to average, short enough that the derby is still one.
-BENCHMARK(BM_SwitchedOffTrafficCar)->Iterations(1500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ActiveTrafficCarAgainstADerbyCar)->Iterations(1500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CityAgainstTheDerbyAlone)->Iterations(1500)->Unit(benchmark::kMicrosecond);
 
