@@ -9,6 +9,7 @@
 // against the clock except the one thing the rule is about (the two seconds of a dead peer).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ struct Process {
   Process(const fs::path& logFile, std::vector<std::string> args) : log(logFile) {
     pid = fork();
     if (pid == 0) {
+      // A test killed by its time-out leaves no server or game behind.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       FILE* f = std::fopen(logFile.c_str(), "w");
       if (!f) _exit(127);
       dup2(fileno(f), 1);
