@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "frontend/FrontendWorld.h"
 #include "game/PrefKeys.h"
@@ -48,14 +49,14 @@ constexpr uint32_t kHostCar = 1001, kGuestCar = 2001;  // the first id of slots 
 struct Room {
   Player host;
   std::unique_ptr<Player> guest;
-  explicit Room(int timeoutMs = 1500) : host(0, timeoutMs) {
+  explicit Room(int timeoutMs = 1500, int guestTimeoutMs = 1500) : host(0, timeoutMs) {
     host.net.ConnectUsingSettings("0.111");
     EXPECT_TRUE(FramesUntil({&host}, [&] { return host.net.insideLobby(); }));
     host.net.CreateRoom("derby 12345678", 5);
     EXPECT_TRUE(FramesUntil({&host}, [&] { return host.net.inRoom(); }));
     host.net.LoadLevel("derbytrack1");
     EXPECT_TRUE(FramesUntil({&host}, [&] { return host.Car(kHostCar) != nullptr; }));
-    guest = std::make_unique<Player>(host.net.embeddedPort());
+    guest = std::make_unique<Player>(host.net.embeddedPort(), guestTimeoutMs);
     guest->net.ConnectUsingSettings("0.111");
     EXPECT_TRUE(FramesUntil({&host, guest.get()}, [&] { return guest->net.insideLobby(); }));
     guest->net.JoinRoom("derby 12345678");
@@ -156,6 +157,21 @@ TEST(NetworkedDerby, ASilentPlayersCarIsGoneFromTheOthers) {
   // The guest stops answering, as a killed game would.
   ASSERT_TRUE(FramesUntil({&r.host}, [&] { return !r.host.Car(kGuestCar); }));
   EXPECT_EQ(r.host.net.room().slots, 0b1);
+}
+
+TEST(NetworkedDerby, ADeviceThatLosesTheServiceDropsItsCopiesAndKeepsItsCar) {
+  Room r(300, 300);
+  Player& guest = *r.guest;
+  ASSERT_NE(guest.Car(kHostCar), nullptr);
+  // The guest goes quiet long enough for the service to drop it, then finds out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  auto old = Log::SetSink([](LogLevel, std::string_view) {});
+  const bool lost = FramesUntil({&guest}, [&] { return guest.net.state() == ClientState::WaitingToRetry; });
+  Log::SetSink(old);
+  ASSERT_TRUE(lost);
+  guest.Frame();
+  EXPECT_EQ(guest.Car(kHostCar), nullptr) << "no frozen copies of a room this device is no longer in";
+  EXPECT_NE(guest.Car(kGuestCar), nullptr) << "its own car stays";
 }
 
 // The views one device holds, fed directly: no network, a real scene switch.
