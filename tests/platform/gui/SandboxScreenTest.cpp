@@ -2,6 +2,7 @@
 // rectangles say. Skipped without a display (scripts/test runs these under Xvfb).
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -30,15 +31,20 @@ bool Near(std::array<int, 3> a, std::array<int, 3> b, int tol = 12) {
 
 TEST(SandboxScreen, GuiButtonAndScreenTextureLandWhereTheirRectanglesSay) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: screen tests run under Xvfb";
-  const std::string shot = (std::filesystem::temp_directory_path() / "dw_gui_sandbox.png").string();
-  std::filesystem::remove(shot);
-  const std::string cmd = std::string(DW_TEST_BINARY_DIR) + "/dentworks --screenshot " + shot +
-                          " --frames 5 --scene sandbox --size 1280x720 > /dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  // A folder of this process's own: the same test from another build tree or another run may be
+  // writing its picture at the same moment, and the player's own store is no test's to use.
+  const auto dir = std::filesystem::temp_directory_path() / ("dw_gui_sandbox_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string shot = (dir / "shot.png").string();
+  const std::string cmd = std::string(DW_TEST_BINARY_DIR) + "/dentworks --screenshot " + shot + " --prefs " +
+                          (dir / "prefs.db").string() + " --frames 5 --scene sandbox --size 1280x720 > /dev/null 2>&1";
+  const int rc = std::system(cmd.c_str());
   Png png;
   int n = 0;
   stbi_set_flip_vertically_on_load(0);  // a process-wide switch image loaders may have left on
   png.px.reset(stbi_load(shot.c_str(), &png.w, &png.h, &n, 4));
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(rc, 0) << cmd;
   ASSERT_TRUE(png.px) << shot;
   const int W = png.w, H = png.h;
 
