@@ -2,6 +2,7 @@
 // the game executable, and cube face renders. Skipped where there is no display.
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,15 +43,20 @@ bool Skyish(Color c) { return c.b > c.r + 0.08f && c.b > 0.5f; }
 
 TEST(SandboxScreenshot, TheCarIsWhereTheCameraPutsIt) {
   NEED_DISPLAY();
-  const auto shot = std::filesystem::path(DW_TEST_BINARY_DIR) / "sandbox_test.png";
-  std::filesystem::remove(shot);
-  const std::string cmd = std::string(DW_TEST_BINARY_DIR) + "/dentworks --screenshot " + shot.string() +
-                          " --frames 10 --scene sandbox --size 800x500 > /dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  // A folder of this process's own: another run of this test may be writing its picture at the
+  // same moment, and the player's own store is no test's to use.
+  const auto dir = std::filesystem::temp_directory_path() / ("dw_sandbox_shot_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto shot = dir / "shot.png";
+  const std::string cmd = std::string(DW_TEST_BINARY_DIR) + "/dentworks --screenshot " + shot.string() + " --prefs " +
+                          (dir / "prefs.db").string() + " --frames 10 --scene sandbox --size 800x500 > /dev/null";
+  const int rc = std::system(cmd.c_str());
   Png png;
   int n = 0;
   stbi_set_flip_vertically_on_load(0);
-  uint8_t* data = stbi_load(shot.string().c_str(), &png.w, &png.h, &n, 4);
+  uint8_t* data = rc == 0 ? stbi_load(shot.string().c_str(), &png.w, &png.h, &n, 4) : nullptr;
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(rc, 0) << cmd;
   ASSERT_NE(data, nullptr);
   png.px.assign(data, data + static_cast<size_t>(png.w) * png.h * 4);
   stbi_image_free(data);
