@@ -13,6 +13,7 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshBounds.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/vehicles/CarController.h"
 #include "game/DerbyRun.h"
@@ -53,33 +54,12 @@ void CarControl::Update() {
 
 const Bounds& CarControl::BodyBounds() {
   if (bodyMeasured_) return body_;
-  const Transform& car = transform();
-  bool any = false;
-  Bounds box{};
-  for (MeshFilter* f : gameObject().GetComponentsInChildren<MeshFilter>()) {
-    const Mesh* m = f->sharedMesh().get();
-    // Only the body: what rides on the car on another layer (the player's minimap marker,
-    // 6 m up) is not part of it.
-    if (!m || f->gameObject().layer != gameObject().layer) continue;
-    const Bounds& b = m->bounds();
-    const Transform& t = f->transform();
-    for (int corner = 0; corner < 8; ++corner) {
-      const Vec3 p{corner & 1 ? b.max().x : b.min().x, corner & 2 ? b.max().y : b.min().y,
-                   corner & 4 ? b.max().z : b.min().z};
-      const Vec3 local = car.InverseTransformPoint(t.TransformPoint(p));
-      if (any) {
-        box.Encapsulate(local);
-      } else {
-        box = {local, {}};
-        any = true;
-      }
-    }
-  }
   // A car without meshes yet (its body is built on start) is measured again next time; until
   // then it counts as a small box round its origin.
-  if (!any) return body_ = {{0, 0.2f, 0}, {0.5f, 0.2f, 1}};
+  const std::optional<Bounds> box = LocalMeshBounds(gameObject());
+  if (!box) return body_ = {{0, 0.2f, 0}, {0.5f, 0.2f, 1}};
   bodyMeasured_ = true;
-  return body_ = box;
+  return body_ = *box;
 }
 
 float CarControl::RoofHeight() { return std::fmax(BodyBounds().max().y, 0.0f); }

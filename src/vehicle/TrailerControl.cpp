@@ -14,6 +14,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/vehicles/CarCameraRig.h"
 
 namespace dw {
 
@@ -125,12 +126,22 @@ void TrailerControl::Couple(Rigidbody& truck, Vec3 couplingLocal) {
   j.twistLimit = 25;
   hitch_ = Ref<BallJoint>(&j);
   isConnected = true;
+  TellCameras(&truck.transform());
   world().service<Audio>().PlayClipAtPoint(connectSound, transform().TransformPoint(couplingLocal));
+}
+
+void TrailerControl::TellCameras(const Transform* truck) {
+  // A chase camera behind the truck would sit inside the trailer's box.
+  for (CarCameraRig* rig : world().FindObjectsOfType<CarCameraRig>()) {
+    const bool follows = truck ? rig->playerCar.get() == truck : rig->towed() == &transform();
+    if (follows) rig->SetTowed(truck ? &transform() : nullptr);
+  }
 }
 
 void TrailerControl::UncoupleClick() {
   if (BallJoint* j = hitch_.get()) world().Destroy(*j);
   hitch_ = nullptr;
+  if (isConnected) TellCameras(nullptr);
   if (isConnected) waitForExit_ = headInside_;
   isConnected = false;
 }

@@ -7,7 +7,8 @@
 // Coupling: a cargo truck's hitch point (a collider named "head") entering the trailer's
 // coupling trigger joins the two with a ball joint at the coupling, sets isConnected and plays
 // connectSound. The uncouple key (U) or the on-screen button lets go; the head must leave the
-// trigger before it can couple again, so an uncoupled trailer does not catch at once.
+// trigger before it can couple again, so an uncoupled trailer does not catch at once. The chase
+// camera following the truck keeps clear of the trailer while it is coupled.
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ class TrailerControl : public Behaviour {
   }
 
  private:
+  // Tells the chase cameras following `truck` that it tows this trailer; with no truck, the
+  // cameras that saw it towed that it is let go.
+  void TellCameras(const Transform* truck);
   Ref<Rigidbody> body_;
   Ref<BallJoint> hitch_;
   bool headInside_ = false;   // a hitch is inside the coupling trigger

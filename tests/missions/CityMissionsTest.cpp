@@ -8,6 +8,7 @@
 #include "missions/busStopScript.h"
 #include "missions/hospitalMissionScript.h"
 #include "missions/startHospitalMissionScript.h"
+#include "platform/render/MeshBounds.h"
 #include "play/CarControl.h"
 #include "play/playerPlaceScript.h"
 #include "vehicle/TrailerControl.h"
@@ -139,6 +140,13 @@ TEST(CityMissions, ATrailerInTheDepotsYardCouplesToATruckBackedOntoItAndIsTowed)
   ASSERT_TRUE(c.DriveOn(c.position(), c.car->transform().forward(), 10, 10, 20));
   EXPECT_GT(Vec3::Distance(t.position(), start), 6) << "towed";
   EXPECT_TRUE(tc->isConnected);
+  // The chase camera stands clear of the trailer, by more than its near plane: a camera a
+  // hand's breadth over the roof (where it stood) shows the inside of the box.
+  const Transform& cam = c.Find("Camera").transform();
+  std::optional<Bounds> box = LocalMeshBounds(trailer);
+  ASSERT_TRUE(box);
+  box->extents = box->extents + Vec3{1, 1, 1};
+  EXPECT_FALSE(box->Contains(t.InverseTransformPoint(cam.position())));
 }
 
 TEST(CityMissions, AnAmbulanceThatDoesNotStopIsNotServedOneThatStopsIsPaidOnceWithItsSirenOn) {

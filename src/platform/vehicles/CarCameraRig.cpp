@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/core/Transform.h"
 #include "platform/data/Reflection.h"
+#include "platform/render/MeshBounds.h"
 
 namespace dw {
 
@@ -28,6 +31,29 @@ void CarCameraRig::SetCinematic(bool on) {
   }
   cinematic = on;
   placed_ = placed_ && !on;
+}
+
+void CarCameraRig::SetTowed(Transform* load) {
+  towed_ = load;
+  if (!load) return;
+  // A load with no meshes counts as a point at its origin.
+  towedBox_ = LocalMeshBounds(load->gameObject()).value_or(Bounds{});
+}
+
+void CarCameraRig::ClearOfLoad(Vec3 carPos, float& wantDistance, float& wantHeight) const {
+  const Transform* load = towed_.get();
+  if (!load) return;
+  // The load swings behind the car on its hitch, but its farthest corner stays about as far
+  // from the car: a camera farther away than that, all round, is outside the load's box.
+  float reach = 0, top = -1e30f;
+  const Vec3 a = towedBox_.min(), b = towedBox_.max();
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vec3 p = load->TransformPoint({corner & 1 ? b.x : a.x, corner & 2 ? b.y : a.y, corner & 4 ? b.z : a.z});
+    reach = std::fmax(reach, std::hypot(p.x - carPos.x, p.z - carPos.z));
+    top = std::fmax(top, p.y - carPos.y);
+  }
+  wantDistance = std::fmax(wantDistance, reach + towClearance);
+  wantHeight = std::fmax(wantHeight, top + towClearance);
 }
 
 void CarCameraRig::LateUpdate() {
@@ -56,14 +82,18 @@ void CarCameraRig::Place(bool snap, float dt) {
   const float carYaw = Yaw(car.forward());
   const float kmh = dt > 0 ? Vec3::Distance(carPos, lastCarPos_) / dt * 3.6f : 0.0f;
   lastCarPos_ = carPos;
+  float wantDistance = distance, wantHeight = height;
+  ClearOfLoad(carPos, wantDistance, wantHeight);
   if (snap) {
     yaw_ = carYaw;
-    camY_ = carPos.y + height;
+    camY_ = carPos.y + wantHeight;
+    distance_ = wantDistance;
   } else {
     if (kmh >= minFollowSpeed) yaw_ = Mathf::LerpAngle(yaw_, carYaw, Follow(rotationDamping, dt));
-    camY_ = Mathf::LerpUnclamped(camY_, carPos.y + height, Follow(heightDamping, dt));
+    camY_ = Mathf::LerpUnclamped(camY_, carPos.y + wantHeight, Follow(heightDamping, dt));
+    distance_ = Mathf::LerpUnclamped(distance_, wantDistance, Follow(heightDamping, dt));
   }
-  const Vec3 back = Quat::AngleAxis(yaw_, Vec3::Up()) * Vec3::Back() * distance;
+  const Vec3 back = Quat::AngleAxis(yaw_, Vec3::Up()) * Vec3::Back() * distance_;
   self.SetPosition(Vec3(carPos.x + back.x, camY_, carPos.z + back.z));
   self.LookAt(carPos + Vec3::Up() * lookAtHeight);
 }

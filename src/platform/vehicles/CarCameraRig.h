@@ -5,11 +5,16 @@
 // a point `lookAtHeight` above the car. In cinematic mode it circles the car slowly instead
 // (the garage's turntable view).
 //
+// While the car tows something (a trailer), the camera keeps clear of it: it stands back
+// beyond the load's farthest corner and rises over its top, each by `towClearance`, gliding
+// there with the height damping, so it never sits inside the load's box.
+//
 // Damping d means the gap to where the camera wants to be shrinks by a factor e^(-d t): about
 // 1/d seconds to close most of it, the same at any frame rate. It runs after every Update, so
 // the car has moved for the frame before the camera follows.
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
+#include "platform/render/Mesh.h"
 
 namespace dw {
 
@@ -28,10 +33,14 @@ class CarCameraRig : public Behaviour {
   float orbitSpeed = 12.0f;      // degrees per second, cinematic mode
   float orbitDistance = 6.0f;    // m from the car, cinematic mode
   float orbitHeight = 1.6f;      // m above the car, cinematic mode
+  float towClearance = 2.0f;     // m beyond and over a towed load
 
   // Follows this car from now on, from behind it at once (no swing in from the old place).
   void SetPlayerCar(GameObject& car);
   void SetCinematic(bool on);
+  // The load the car now tows, measured by its meshes; null when it tows nothing.
+  void SetTowed(Transform* load);
+  Transform* towed() const { return towed_.get(); }
   // The cinematic orbit's angle round the car, degrees (0: in front of the car looking back).
   float orbitAngle() const { return orbitAngle_; }
 
@@ -48,13 +57,19 @@ class CarCameraRig : public Behaviour {
         .field("cinematic", &CarCameraRig::cinematic)
         .field("orbitSpeed", &CarCameraRig::orbitSpeed)
         .field("orbitDistance", &CarCameraRig::orbitDistance)
-        .field("orbitHeight", &CarCameraRig::orbitHeight);
+        .field("orbitHeight", &CarCameraRig::orbitHeight)
+        .field("towClearance", &CarCameraRig::towClearance);
   }
 
  private:
   void Place(bool snap, float dt);
+  // The distance and height to follow from, pushed out by a towed load.
+  void ClearOfLoad(Vec3 carPos, float& wantDistance, float& wantHeight) const;
   float yaw_ = 0;      // degrees, the heading the camera follows from
   float camY_ = 0;     // m, the camera's height as it follows
+  float distance_ = 0;  // m, the distance it follows from
+  Ref<Transform> towed_;
+  Bounds towedBox_{};   // the load's meshes in its own axes
   float orbitAngle_ = 0;
   bool placed_ = false;
   Vec3 lastCarPos_;

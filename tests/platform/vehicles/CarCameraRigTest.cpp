@@ -10,7 +10,8 @@ namespace dw::test {
 namespace {
 
 struct RigWorld : VehicleWorld {
-  RigWorld() : VehicleWorld(R"({ "name": "Camera", "position": [20, 5, 20], "components": [ { "type": "CarCameraRig" } ] })") {
+  explicit RigWorld(const std::string& more = "")
+      : VehicleWorld(R"({ "name": "Camera", "position": [20, 5, 20], "components": [ { "type": "CarCameraRig" } ] })" + more) {
     rig = Find("Camera").GetComponent<CarCameraRig>();
   }
   Transform& cam() { return rig->transform(); }
@@ -75,6 +76,32 @@ TEST(CarCameraRig, CinematicModeCirclesTheCarAtItsOrbitSpeed) {
   w.rig->SetCinematic(false);  // back to the chase view behind the car
   w.Frame();
   EXPECT_NEAR(w.CamInCar().z, -w.rig->distance, 0.1f);
+}
+
+TEST(CarCameraRig, WhileTowingALoadItStandsBackAndRisesClearOfItsBoxAndReturnsWhenLetGo) {
+  // A load 3 m wide, 4 m tall and 10 m long, hitched 1 m behind the car: the rig's own place
+  // (6.5 m back, 2.2 m up) is inside it.
+  RigWorld w(R"(, { "name": "load", "position": [0, 2.02, -6], "scale": [3, 4, 10],
+      "components": [ { "type": "MeshFilter", "mesh": "cube" } ] })");
+  Transform& load = w.Find("load").transform();
+  load.SetParent(&w.car->transform(), true);
+  w.rig->SetPlayerCar(w.car->gameObject());
+  w.Frame();
+  auto inside = [&] { return Bounds{{}, {0.5f, 0.5f, 0.5f}}.Contains(load.InverseTransformPoint(w.cam().position())); };
+  ASSERT_TRUE(inside()) << "the test's load is where the camera stands";
+
+  w.rig->SetTowed(&load);
+  w.Simulate(4);
+  EXPECT_FALSE(inside());
+  const Vec3 local = w.CamInCar();
+  EXPECT_NEAR(local.z, -(11 + w.rig->towClearance), 0.3f) << "beyond the load's rear";
+  EXPECT_NEAR(w.cam().position().y, 4.02f + w.rig->towClearance, 0.3f) << "over its top";
+  EXPECT_LT(w.AimError(w.rig->lookAtHeight), 0.5f);
+
+  w.rig->SetTowed(nullptr);
+  w.Simulate(4);
+  EXPECT_NEAR(w.CamInCar().z, -w.rig->distance, 0.1f);
+  EXPECT_NEAR(w.cam().position().y - w.carPosition().y, w.rig->height, 0.1f);
 }
 
 }  // namespace dw::test
