@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -54,7 +55,11 @@ bool WritePng(const std::string& file, int w, int h) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
   for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // the window has no meaningful alpha
-  stbi_flip_vertically_on_write(1);  // GL rows run bottom-up, PNG rows top-down
+  // GL rows run bottom-up, PNG rows top-down. Turned here rather than with stb's flip switch,
+  // which is process-wide and would stay on for every later writer in the process.
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(w) * 4;
+  for (std::ptrdiff_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(px.begin() + top * row, px.begin() + (top + 1) * row, px.begin() + bottom * row);
   return stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4) != 0;
 }
 

@@ -2,6 +2,8 @@
 // runs these under Xvfb).
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +52,33 @@ TEST(WindowHost, AsksForLandscapeEitherWayUpBeforeSdlStarts) {
   std::filesystem::remove_all(dir);
   EXPECT_NE(std::find(seen.begin(), seen.end(), "LandscapeLeft LandscapeRight"), seen.end());
   EXPECT_FALSE(initialisedWhenSet) << "SDL reads the orientations when its video starts";
+}
+
+// The screenshot is turned right way up by the host itself: image writers later in the same
+// process (a test's fixture images, say) still write their rows in the order they give them.
+TEST(WindowHost, AScreenshotLeavesLaterImageWritesTheRightWayUp) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: window tests run under Xvfb";
+  const auto dir = std::filesystem::temp_directory_path() / ("dw_window_rows_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  AppOptions o;
+  o.scene = "sandbox";
+  o.frames = 1;
+  o.width = 320;
+  o.height = 200;
+  o.screenshot = (dir / "shot.png").string();
+  o.prefsPath = (dir / "prefs.db").string();
+  EXPECT_EQ(RunWindowed(o), 0);
+  // One column, a red row over a blue one.
+  const unsigned char rows[] = {255, 0, 0, 255, 0, 0, 255, 255};
+  const std::string file = (dir / "rows.png").string();
+  ASSERT_NE(stbi_write_png(file.c_str(), 1, 2, 4, rows, 4), 0);
+  int w = 0, h = 0, n = 0;
+  stbi_set_flip_vertically_on_load(0);
+  unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+  std::filesystem::remove_all(dir);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(std::vector<int>(px, px + 8), (std::vector<int>{255, 0, 0, 255, 0, 0, 255, 255})) << "the red row first";
+  stbi_image_free(px);
 }
 
 }  // namespace
