@@ -54,6 +54,7 @@ void CarCameraRig::ClearOfLoad(Vec3 carPos, float& wantDistance, float& wantHeig
   }
   wantDistance = std::fmax(wantDistance, reach + towClearance);
   wantHeight = std::fmax(wantHeight, top + towClearance);
+  wantHeight = std::fmax(wantHeight, lookAtHeight + wantDistance * std::tan(towPitch * Mathf::Deg2Rad));
 }
 
 void CarCameraRig::LateUpdate() {

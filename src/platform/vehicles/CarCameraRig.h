@@ -6,8 +6,9 @@
 // (the garage's turntable view).
 //
 // While the car tows something (a trailer), the camera keeps clear of it: it stands back
-// beyond the load's farthest corner and rises over its top, each by `towClearance`, gliding
-// there with the height damping, so it never sits inside the load's box.
+// beyond the load's farthest corner and rises over its top, each by `towClearance`, and high
+// enough to look down on the car at `towPitch` over the load's roof, gliding there with the
+// height damping, so it never sits inside the load's box nor sees only its roof.
 //
 // Damping d means the gap to where the camera wants to be shrinks by a factor e^(-d t): about
 // 1/d seconds to close most of it, the same at any frame rate. It runs after every Update, so
@@ -34,6 +35,7 @@ class CarCameraRig : public Behaviour {
   float orbitDistance = 6.0f;    // m from the car, cinematic mode
   float orbitHeight = 1.6f;      // m above the car, cinematic mode
   float towClearance = 2.0f;     // m beyond and over a towed load
+  float towPitch = 28.0f;        // degrees down to the look-at point while towing
 
   // Follows this car from now on, from behind it at once (no swing in from the old place).
   void SetPlayerCar(GameObject& car);
@@ -58,7 +60,8 @@ class CarCameraRig : public Behaviour {
         .field("orbitSpeed", &CarCameraRig::orbitSpeed)
         .field("orbitDistance", &CarCameraRig::orbitDistance)
         .field("orbitHeight", &CarCameraRig::orbitHeight)
-        .field("towClearance", &CarCameraRig::towClearance);
+        .field("towClearance", &CarCameraRig::towClearance)
+        .field("towPitch", &CarCameraRig::towPitch);
   }
 
  private:

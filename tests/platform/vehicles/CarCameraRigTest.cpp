@@ -95,7 +95,9 @@ TEST(CarCameraRig, WhileTowingALoadItStandsBackAndRisesClearOfItsBoxAndReturnsWh
   EXPECT_FALSE(inside());
   const Vec3 local = w.CamInCar();
   EXPECT_NEAR(local.z, -(11 + w.rig->towClearance), 0.3f) << "beyond the load's rear";
-  EXPECT_NEAR(w.cam().position().y, 4.02f + w.rig->towClearance, 0.3f) << "over its top";
+  EXPECT_GT(w.cam().position().y, 4.02f + w.rig->towClearance - 0.1f) << "over its top";
+  const Vec3 view = w.carPosition() + Vec3::Up() * w.rig->lookAtHeight - w.cam().position();
+  EXPECT_NEAR(Vec3::Angle(view, Vec3(view.x, 0, view.z)), w.rig->towPitch, 0.5f) << "looking down on the car";
   EXPECT_LT(w.AimError(w.rig->lookAtHeight), 0.5f);
 
   w.rig->SetTowed(nullptr);
