@@ -25,7 +25,10 @@ DW_COMPONENT(CarControl)
 
 CarControl::Shared& CarControl::shared() const { return world().service<Shared>(); }
 
-CarController* CarControl::controller() const { return GetComponent<CarController>(); }
+CarController* CarControl::controller() {
+  if (!controller_) controller_ = GetComponent<CarController>();
+  return controller_.get();
+}
 
 void CarControl::Awake() {
   world().service<Application>().screenNeverSleeps = true;
@@ -48,8 +51,11 @@ void CarControl::Update() {
   t.SetPosition(transform().position() + Vec3::Up() * (RoofHeight() + kBillboardOverRoof));
   if (camera) t.LookAt(camera->transform());
   t.SetLocalScale({hitPoints / kFullHitPoints, 0.1f, 0.1f});
-  if (hitPoints < kYellowBelow) SetBillboardColour(Color::Yellow());
-  if (hitPoints < kSmokeBelow) SetBillboardColour(Color::Red());
+  // Never set back: a repaired car keeps its bar's last colour.
+  if (hitPoints < kSmokeBelow)
+    SetBillboardColour(Color::Red());
+  else if (hitPoints < kYellowBelow)
+    SetBillboardColour(Color::Yellow());
 }
 
 const Bounds& CarControl::BodyBounds() {
@@ -182,7 +188,7 @@ void CarControl::WaypointStep() {
 
 void CarControl::SetBillboardColour(Color c) {
   if (auto* r = carHealth ? carHealth->GetComponent<MeshRenderer>() : nullptr)
-    if (Material* m = r->material()) m->SetColor(c);
+    if (Material* m = r->material(); m && m->color() != c) m->SetColor(c);
 }
 
 std::string CarControl::Describe() const {

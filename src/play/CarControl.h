@@ -104,7 +104,10 @@ class CarControl : public CarState {
   void SetBillboardColour(Color c);
   Bounds body_{};
   bool bodyMeasured_ = false;
-  CarController* controller() const;
+  // The car controller on this object, looked up again only once the one found has gone:
+  // the steps ask for it several times each, on every car, wrecks included.
+  CarController* controller();
+  Ref<CarController> controller_;
 };
 
 }  // namespace dw
