@@ -71,33 +71,35 @@ class Behaviour : public Object {
   // lights, override none of them), and physics hands its events only to the ones that take
   // them. Components made by AddComponent<T> or by the scene loader's factories know theirs;
   // one made any other way gets everything.
-  enum HookBits : uint8_t {
+  enum HookBits : uint16_t {
     kFixedUpdateHook = 1,
     kUpdateHook = 2,
     kLateUpdateHook = 4,
     kOnGUIHook = 8,
-    kTriggerHooks = 16,    // any of OnTriggerEnter, Stay, Exit
-    kCollisionHooks = 32,  // any of OnCollisionEnter, Stay, Exit
-    kEveryHook = 63
+    kTriggerEnterHook = 16,
+    kTriggerStayHook = 32,
+    kTriggerExitHook = 64,
+    kCollisionEnterHook = 128,
+    kCollisionStayHook = 256,
+    kCollisionExitHook = 512,
+    kEveryHook = 1023
   };
   template <class T>
-  static constexpr uint8_t HooksOf() {
+  static constexpr uint16_t HooksOf() {
     using Plain = void (Behaviour::*)();
     using OnTrigger = void (Behaviour::*)(Collider&);
     using OnCollision = void (Behaviour::*)(const Collision&);
-    uint8_t h = 0;
+    uint16_t h = 0;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Plain>) h |= kFixedUpdateHook;
     if constexpr (!std::is_same_v<decltype(&T::Update), Plain>) h |= kUpdateHook;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Plain>) h |= kLateUpdateHook;
     if constexpr (!std::is_same_v<decltype(&T::OnGUI), Plain>) h |= kOnGUIHook;
-    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), OnTrigger> ||
-                  !std::is_same_v<decltype(&T::OnTriggerStay), OnTrigger> ||
-                  !std::is_same_v<decltype(&T::OnTriggerExit), OnTrigger>)
-      h |= kTriggerHooks;
-    if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), OnCollision> ||
-                  !std::is_same_v<decltype(&T::OnCollisionStay), OnCollision> ||
-                  !std::is_same_v<decltype(&T::OnCollisionExit), OnCollision>)
-      h |= kCollisionHooks;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), OnTrigger>) h |= kTriggerEnterHook;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), OnTrigger>) h |= kTriggerStayHook;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), OnTrigger>) h |= kTriggerExitHook;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), OnCollision>) h |= kCollisionEnterHook;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionStay), OnCollision>) h |= kCollisionStayHook;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionExit), OnCollision>) h |= kCollisionExitHook;
     return h;
   }
   template <class T>
@@ -122,7 +124,7 @@ class Behaviour : public Object {
   size_t startSlot_ = 0;  // its place in the world's start queue while startQueued_
   bool destroying_ = false;
   size_t index_ = 0;  // place in the world's component list
-  uint8_t hooks_ = kEveryHook;
+  uint16_t hooks_ = kEveryHook;
 };
 
 }  // namespace dw

@@ -87,7 +87,7 @@ void World::Register(Behaviour& b) {
 }
 
 void World::ListHooks(const Behaviour& b) {
-  constexpr uint8_t bits[kHookLists] = {Behaviour::kFixedUpdateHook, Behaviour::kUpdateHook,
+  constexpr uint16_t bits[kHookLists] = {Behaviour::kFixedUpdateHook, Behaviour::kUpdateHook,
                                         Behaviour::kLateUpdateHook, Behaviour::kOnGUIHook};
   for (int h = 0; h < kHookLists; ++h)
     if (b.hooks_ & bits[h]) hookSlots_[h].push_back(static_cast<uint32_t>(b.index_));

@@ -221,7 +221,11 @@ void Impl::DeliverSide(const Event& e, bool sideA) {
   // somehow led to another delivery would find them empty and make its own.
   std::vector<Ref<Behaviour>> receivers = std::move(receiverBuffer);
   receivers.clear();
-  const Behaviour::HookBits hooks = e.trigger ? Behaviour::kTriggerHooks : Behaviour::kCollisionHooks;
+  constexpr Behaviour::HookBits kTrigger[] = {Behaviour::kTriggerEnterHook, Behaviour::kTriggerStayHook,
+                                               Behaviour::kTriggerExitHook};
+  constexpr Behaviour::HookBits kCollision[] = {Behaviour::kCollisionEnterHook, Behaviour::kCollisionStayHook,
+                                                 Behaviour::kCollisionExitHook};
+  const Behaviour::HookBits hooks = (e.trigger ? kTrigger : kCollision)[static_cast<int>(e.phase)];
   GameObject& own = self->gameObject();
   CollectReceivers(own, hooks, receivers);
   if (GameObject* bodyObject = sideA ? e.bodyA.get() : e.bodyB.get(); bodyObject && bodyObject != &own)

@@ -13,6 +13,53 @@ using test::ContactLog;
 using test::PhysicsWorld;
 using Lines = std::vector<std::string>;
 
+// Each counts the one physics callback it overrides.
+struct Counted : Behaviour {
+  int calls = 0;
+};
+struct TriggerEnterOnly : Counted {
+  void OnTriggerEnter(Collider&) override { ++calls; }
+};
+struct TriggerStayOnly : Counted {
+  void OnTriggerStay(Collider&) override { ++calls; }
+};
+struct TriggerExitOnly : Counted {
+  void OnTriggerExit(Collider&) override { ++calls; }
+};
+struct CollisionEnterOnly : Counted {
+  void OnCollisionEnter(const Collision&) override { ++calls; }
+};
+struct CollisionStayOnly : Counted {
+  void OnCollisionStay(const Collision&) override { ++calls; }
+};
+struct CollisionExitOnly : Counted {
+  void OnCollisionExit(const Collision&) override { ++calls; }
+};
+
+// Physics hands each event only to the components whose class takes it: one that overrides a
+// single callback still hears every event of its kind.
+TEST(Physics, EachCallbackReachesTheClassesThatOverrideIt) {
+  PhysicsWorld t;
+  t.StaticBox("floor", {0, -0.5f, 0}, {10, 1, 10});
+  t.Trigger("zone", {0, 1, 0}, {3, 3, 3});
+  GameObject& ball = t.Ball("ball", {0, 1, 0}, 0.5f, 1, true);
+  auto& triggerEnter = ball.AddComponent<TriggerEnterOnly>();
+  auto& triggerStay = ball.AddComponent<TriggerStayOnly>();
+  auto& triggerExit = ball.AddComponent<TriggerExitOnly>();
+  auto& collisionEnter = ball.AddComponent<CollisionEnterOnly>();
+  auto& collisionStay = ball.AddComponent<CollisionStayOnly>();
+  auto& collisionExit = ball.AddComponent<CollisionExitOnly>();
+  t.Simulate(1.0f);  // falls half a metre onto the floor, inside the zone
+  ball.transform().SetPosition({50, 20, 0});
+  t.Steps(3);
+  EXPECT_EQ(triggerEnter.calls, 1);
+  EXPECT_GT(triggerStay.calls, 10);
+  EXPECT_EQ(triggerExit.calls, 1);
+  EXPECT_EQ(collisionEnter.calls, 1);
+  EXPECT_GT(collisionStay.calls, 10);
+  EXPECT_EQ(collisionExit.calls, 1);
+}
+
 // Each shape dropped from 3 m onto a floor, loaded from scene data as the game's scenes are.
 TEST(Physics, BodyFallsAndComesToRestOnFloor) {
   struct Case {
