@@ -21,6 +21,18 @@ void Record(void* seen, const char*, const char*, const char* value) {
   static_cast<std::vector<std::string>*>(seen)->push_back(value ? value : "");
 }
 
+// One frame of the sandbox in a small window, its picture and store in dir.
+AppOptions OneSmallShot(const std::filesystem::path& dir) {
+  AppOptions o;
+  o.scene = "sandbox";
+  o.frames = 1;
+  o.width = 320;
+  o.height = 200;
+  o.screenshot = (dir / "shot.png").string();
+  o.prefsPath = (dir / "prefs.db").string();
+  return o;
+}
+
 // The game is laid out for landscape: a phone or tablet keeps it landscape either way up. The
 // host says so to SDL before SDL starts (a desktop ignores it), which is what a phone build's
 // window takes its orientations from.
@@ -40,14 +52,7 @@ TEST(WindowHost, AsksForLandscapeEitherWayUpBeforeSdlStarts) {
     Record(pr->seen, name, old, value);
   };
   SDL_AddHintCallback(SDL_HINT_ORIENTATIONS, cb, &probe);
-  AppOptions o;
-  o.scene = "sandbox";
-  o.frames = 1;
-  o.width = 320;
-  o.height = 200;
-  o.screenshot = (dir / "shot.png").string();
-  o.prefsPath = (dir / "prefs.db").string();
-  EXPECT_EQ(RunWindowed(o), 0);
+  EXPECT_EQ(RunWindowed(OneSmallShot(dir)), 0);
   SDL_DelHintCallback(SDL_HINT_ORIENTATIONS, cb, &probe);  // SDL_Quit may have dropped it already
   std::filesystem::remove_all(dir);
   EXPECT_NE(std::find(seen.begin(), seen.end(), "LandscapeLeft LandscapeRight"), seen.end());
@@ -60,14 +65,7 @@ TEST(WindowHost, AScreenshotLeavesLaterImageWritesTheRightWayUp) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: window tests run under Xvfb";
   const auto dir = std::filesystem::temp_directory_path() / ("dw_window_rows_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  AppOptions o;
-  o.scene = "sandbox";
-  o.frames = 1;
-  o.width = 320;
-  o.height = 200;
-  o.screenshot = (dir / "shot.png").string();
-  o.prefsPath = (dir / "prefs.db").string();
-  EXPECT_EQ(RunWindowed(o), 0);
+  EXPECT_EQ(RunWindowed(OneSmallShot(dir)), 0);
   // One column, a red row over a blue one.
   const unsigned char rows[] = {255, 0, 0, 255, 0, 0, 255, 255};
   const std::string file = (dir / "rows.png").string();
