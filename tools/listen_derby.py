@@ -93,6 +93,23 @@ def read_wav(path):
     sys.exit("%s: format %d with %d bits is not read here (float 32 or PCM 16 are)" % (path, tag, bits))
 
 
+def fundamental(mono, rate):
+    """The strongest period between 30 and 200 Hz (the engines' firing rhythm), by
+    autocorrelation of the signal averaged down to about 2 kHz; 0 when nothing repeats."""
+    k = max(1, rate // 2000)
+    low = [sum(mono[i:i + k]) / k for i in range(0, len(mono) - k + 1, k)]
+    r = rate / k
+    energy = sum(x * x for x in low)
+    if energy <= 0:
+        return 0.0
+    best, best_lag = 0.0, 0
+    for lag in range(int(r / 200), int(r / 30) + 1):
+        c = sum(a * b for a, b in zip(low, low[lag:])) / energy
+        if c > best:
+            best, best_lag = c, lag
+    return r / best_lag if best_lag and best > 0.3 else 0.0
+
+
 def analyse(samples, channels, rate, max_silence):
     frames = len(samples) // channels
     bad = sum(1 for x in samples if x != x or math.isinf(x))
@@ -133,12 +150,14 @@ def analyse(samples, channels, rate, max_silence):
           % (floor, rms_sorted[0], rms_sorted[-1], longest * WINDOW))
     print("loud moments (crash candidates, peak dBFS): " +
           (", ".join("%.1f s %.1f" % c for c in crashes) or "none"))
-    print("second  level dBFS  peak dBFS  zero crossings/s (rises with the engines' pitch)")
+    print("second  level dBFS  peak dBFS  zero crossings/s  engine rhythm Hz (0: none found)")
     per = int(round(1 / WINDOW))
     for s in range(0, len(levels), per):
         chunk = levels[s:s + per]
-        print("%5d   %9.1f  %9.1f  %8.0f" % (s // per, sum(r for r, _, _ in chunk) / len(chunk),
-                                             max(p for _, p, _ in chunk), sum(z for _, _, z in chunk) / len(chunk)))
+        mono = samples[s * step:(s + per) * step:channels]
+        print("%5d   %9.1f  %9.1f  %16.0f  %8.0f" % (s // per, sum(r for r, _, _ in chunk) / len(chunk),
+                                                      max(p for _, p, _ in chunk),
+                                                      sum(z for _, _, z in chunk) / len(chunk), fundamental(mono, rate)))
     problems = []
     if clipped:
         problems.append("clips")
