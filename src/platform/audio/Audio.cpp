@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 
@@ -27,8 +28,8 @@ void ToAl(Vec3 v, ALfloat out[3]) {
 
 Audio::Audio(World& world) : Audio(world, world.findService<Window>() != nullptr) {}
 
-Audio::Audio(World& world, bool openDevice) : world_(world), alive_(std::make_shared<bool>(true)) {
-  if (openDevice) Open();
+Audio::Audio(World& world, Output output) : world_(world), alive_(std::make_shared<bool>(true)) {
+  if (output != Output::None) Open(output == Output::Loopback);
   if (Window* w = world.findService<Window>()) {
     std::shared_ptr<bool> alive = alive_;
     w->AddFocusHook([this, alive](bool focused) {
@@ -41,16 +42,28 @@ Audio::Audio(World& world, bool openDevice) : world_(world), alive_(std::make_sh
   }
 }
 
-void Audio::Open() {
-  ALCdevice* dev = alcOpenDevice(nullptr);
+void Audio::Open(bool loopback) {
+  ALCdevice* dev = nullptr;
+  std::vector<ALCint> attributes;
+  if (!loopback) {
+    dev = alcOpenDevice(nullptr);
+  } else if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    render_ = reinterpret_cast<void*>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (open && render_) dev = open(nullptr);
+    attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                  ALC_FREQUENCY, kLoopbackRate, 0};
+  }
   if (!dev) {
+    render_ = nullptr;
     Log::Info("no audio device: the game runs silent");
     return;
   }
-  ALCcontext* ctx = alcCreateContext(dev, nullptr);
+  ALCcontext* ctx = alcCreateContext(dev, attributes.empty() ? nullptr : attributes.data());
   if (!ctx || !alcMakeContextCurrent(ctx)) {
     if (ctx) alcDestroyContext(ctx);
     alcCloseDevice(dev);
+    render_ = nullptr;
     Log::Info("the audio device refused a context: the game runs silent");
     return;
   }
@@ -59,6 +72,13 @@ void Audio::Open() {
   // Falls off as 1/distance beyond a source's minimum distance and stops fading at its
   // maximum: the way game sounds are usually tuned.
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+}
+
+std::vector<float> Audio::RenderMix(int frames) {
+  if (!render_ || !device_ || frames <= 0) return {};
+  std::vector<float> mix(static_cast<size_t>(frames) * 2);
+  reinterpret_cast<LPALCRENDERSAMPLESSOFT>(render_)(static_cast<ALCdevice*>(device_), mix.data(), frames);
+  return mix;
 }
 
 Audio::~Audio() {
@@ -230,7 +250,7 @@ void Audio::Render() {
       alListenerfv(AL_POSITION, p);
       alListenerfv(AL_ORIENTATION, o);
     }
-    alListenerf(AL_GAIN, 1.0f);
+    alListenerf(AL_GAIN, kMixGain);
     // One-shots are freed once they are done.
     std::erase_if(oneShotVoices_, [&](ALuint v) {
       ALint st = 0;

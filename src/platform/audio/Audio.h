@@ -26,14 +26,22 @@ class World;
 class Audio : public WorldSystem {
  public:
   explicit Audio(World& world);
+  // Where the mix goes. Loopback: nowhere until RenderMix asks for the next samples, so a test
+  // hears exactly the frames it stepped, whatever the clock.
+  enum class Output { None, Device, Loopback };
   // Opens a device only when asked to, whatever the world has (tests use it).
-  Audio(World& world, bool openDevice);
+  Audio(World& world, bool openDevice) : Audio(world, openDevice ? Output::Device : Output::None) {}
+  Audio(World& world, Output output);
   ~Audio() override;
   // After the cameras and transforms of the frame are final.
   int order() const override { return 200; }
   void Render() override;
 
   bool silent() const { return device_ == nullptr; }
+  // Loopback output only: the next `frames` stereo frames of the mix at kLoopbackRate, as
+  // interleaved floats (left, right); empty otherwise.
+  static constexpr int kLoopbackRate = 44100;
+  std::vector<float> RenderMix(int frames);
 
   // Pause holds every playing sound and the playback clocks; each Pause is given back by one
   // Resume, and the last Resume lets them play on where they were. A count, because the
@@ -44,6 +52,10 @@ class Audio : public WorldSystem {
   // The game's pause: true while the time scale is 0 (read each frame).
   bool gamePaused() const { return gamePaused_; }
   float volume = 1;  // master gain
+  // The whole mix at half level (6 dB of headroom): two clips mastered near full scale heard at
+  // once beside the listener (both cars of a hard crash play one) stay under it, where at full
+  // level they clipped.
+  static constexpr float kMixGain = 0.5f;
 
   // Plays a clip once at a world position, with no source to manage.
   void PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, Vec3 position, float volume = 1);
@@ -69,7 +81,7 @@ class Audio : public WorldSystem {
   void ReleaseVoice(AudioSource& s);
 
  private:
-  void Open();
+  void Open(bool loopback);
   unsigned BufferOf(AudioClip& clip);
   void ApplySource(AudioSource& s);
   void PlayOneShot(const std::shared_ptr<AudioClip>& clip, const Vec3* position, float volume, bool ui);
@@ -80,6 +92,7 @@ class Audio : public WorldSystem {
   World& world_;
   void* device_ = nullptr;   // ALCdevice
   void* context_ = nullptr;  // ALCcontext
+  void* render_ = nullptr;   // alcRenderSamplesSOFT, with a loopback output
   int pauseHolds_ = 0;
   bool gamePaused_ = false;
   int oneShots_ = 0;
