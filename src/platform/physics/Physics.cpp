@@ -166,6 +166,7 @@ btTransform Impl::WorldPoseOf(const ColliderProxy& p) const {
 void Impl::Attach(ColliderProxy& p, BodyProxy* body, bool rebuild) {
   p.body = body;
   p.layer = LayerOf(p.collider->gameObject());
+  p.onBody = body && &p.collider->gameObject() == &body->rb->gameObject();
   if (body) {
     p.inBody = InBody(p);
     p.relVersion = p.collider->transform().version() - body->rb->transform().version();
@@ -195,6 +196,7 @@ void Impl::Attach(ColliderProxy& p, BodyProxy* body, bool rebuild) {
   if (body) {
     body->triggers.push_back(&p);
     o.setActivationState(DISABLE_DEACTIVATION);
+    body->resting = false;  // tested once where it stands, then it may rest with its body
   } else {
     p.staticSlot = statics.size();
     statics.push_back(&p);
@@ -276,6 +278,7 @@ void Impl::UpdateMassProps(BodyProxy& b) {
     rb.setMassProps(0, btVector3(0, 0, 0));
     rb.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
     rb.setActivationState(DISABLE_DEACTIVATION);
+    b.resting = false;
   } else {
     float mass = std::max(r.mass_, 1e-4f);
     btVector3 inertia;
@@ -430,7 +433,10 @@ void Impl::SetKinematic(BodyProxy& b, bool on) {
   rb.setInterpolationWorldTransform(rb.getWorldTransform());
   if (b.inWorld) Readd(rb);
   for (ColliderProxy* p : b.triggers) Readd(*p->object);
-  if (!on) rb.activate(true);
+  if (!on) {
+    rb.activate(true);
+    WakeTriggers(b);  // a dynamic body's triggers never rest
+  }
 }
 
 // ---- the step --------------------------------------------------------------------------------
@@ -448,12 +454,15 @@ void Impl::PickUpMoves(float dt) {
         moving.push_back(p);
         continue;
       }
+      WakeRestingTriggersAt(*p->object);  // the ones it leaves hear it go
       p->object->setWorldTransform(WorldPoseOf(*p));
       dynamics.updateSingleAabb(p->object.get());
+      WakeRestingTriggersAt(*p->object);
     }
     if (LayerOf(go) != p->layer) {
       p->layer = LayerOf(go);
       Readd(*p->object);
+      WakeRestingTriggersAt(*p->object);
     }
   }
   for (size_t i = 0; i < bodies.size(); ++i) {
@@ -492,7 +501,9 @@ void Impl::PickUpMoves(float dt) {
     }
     // A collider that moved on the body takes its new place; one moved off it (re-parented)
     // goes to its new body.
+    const int layer = LayerOf(b.rb->gameObject());
     auto movedOnBody = [&](ColliderProxy& p) {
+      if (p.onBody) return false;
       if (p.collider->transform().version() - t.version() == p.relVersion) return false;
       p.relVersion = p.collider->transform().version() - t.version();
       if (FindBody(*p.collider) != &b) {
@@ -506,9 +517,10 @@ void Impl::PickUpMoves(float dt) {
       if (movedOnBody(*p)) reshaped = true;
     for (ColliderProxy* p : b.triggers) {
       if (movedOnBody(*p)) placed = true;
-      if (int l = LayerOf(p->collider->gameObject()); l != p->layer) {
+      if (int l = p->onBody ? layer : LayerOf(p->collider->gameObject()); l != p->layer) {
         p->layer = l;
         Readd(*p->object);
+        placed = true;  // tested again against what it now meets
       }
     }
     for (WheelCollider* w : b.wheels) {
@@ -517,9 +529,13 @@ void Impl::PickUpMoves(float dt) {
       p->layer = LayerOf(p->collider->gameObject());
     }
     if (reshaped) RebuildCompound(b);
-    if (placed) PlaceTriggers(b);
-    if (int l = LayerOf(b.rb->gameObject()); l != b.layer) {
-      b.layer = l;
+    if (placed) {
+      PlaceTriggers(b);
+      WakeTriggers(b);  // a trigger moved on a resting body looks for what it now overlaps
+      b.resting = false;
+    }
+    if (layer != b.layer) {
+      b.layer = layer;
       Readd(rb);
     }
     if (!b.kinematic && rb.isActive()) {
@@ -581,13 +597,42 @@ void Impl::Step(float dt) {
 // brought to zero, sleeps until it is moved again (PickUpMoves wakes it). Sleeping, it still
 // pushes and holds up whatever awake body touches it, as a static collider does, and the
 // overlaps it had stand (Bullet keeps a pair's contacts while neither side is tested).
+// Its triggers rest with it (a parked car's visibility box): Bullet then neither refreshes
+// their bounds nor tests them against other resting things, while any awake body that moves
+// into one is still tested against it, so entries are seen as before.
 void Impl::RestIdleKinematics() {
   for (auto& bp : bodies) {
     BodyProxy& b = *bp;
-    btRigidBody& rb = *b.body;
-    if (!b.kinematic || b.placed || rb.getActivationState() == ISLAND_SLEEPING) continue;
-    rb.forceActivationState(ISLAND_SLEEPING);
+    if (!b.kinematic || b.placed || b.resting) continue;
+    b.body->forceActivationState(ISLAND_SLEEPING);
+    for (ColliderProxy* p : b.triggers) p->object->forceActivationState(ISLAND_SLEEPING);
+    b.resting = true;
   }
+}
+
+// A static collider sleeps as a resting trigger does, and Bullet tests no two sleeping things
+// against each other: one moved by hand wakes the resting triggers round where it was and where
+// it is, for this step, so that they see it come and go.
+void Impl::WakeRestingTriggersAt(const btCollisionObject& o) {
+  struct Waker : btBroadphaseAabbCallback {
+    Impl* impl;
+    explicit Waker(Impl* i) : impl(i) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (ColliderProxy* c = ColliderObjectOf(other); c && c->trigger && c->body && c->body->resting) {
+        impl->WakeTriggers(*c->body);
+        c->body->resting = false;
+      }
+      return true;
+    }
+  } waker(this);
+  const btBroadphaseProxy* h = o.getBroadphaseHandle();
+  if (h) broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, waker);
+}
+
+void Impl::WakeTriggers(BodyProxy& b) {
+  for (ColliderProxy* p : b.triggers)
+    if (p->object->getActivationState() == ISLAND_SLEEPING) p->object->forceActivationState(DISABLE_DEACTIVATION);
 }
 
 }  // namespace physics_detail

@@ -172,6 +172,8 @@ struct Impl {
 
   void PickUpMoves(float dt);
   void RestIdleKinematics();
+  void WakeTriggers(BodyProxy& b);
+  void WakeRestingTriggersAt(const btCollisionObject& o);
   void WriteBack();
   void Step(float dt);
 

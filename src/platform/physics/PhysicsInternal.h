@@ -54,6 +54,7 @@ struct ColliderProxy {
   int layer = 0;
   bool trigger = false;
   bool wheel = false;
+  bool onBody = false;  // on the body's own object: it moves and changes layer only with the body
 };
 
 struct BodyProxy {
@@ -77,6 +78,7 @@ struct BodyProxy {
   Quat moveRotation;
   Vec3 preStepVelocity;  // m/s, just before the last step
   bool placed = false;   // moved by game code (transform or move target) in this step
+  bool resting = false;  // a kinematic body put to sleep with its triggers (Impl::RestIdleKinematics)
 
   btTransform ObjectPose() const { return body->getWorldTransform() * Translation(-com); }
 };

@@ -67,5 +67,53 @@ TEST(Rigidbody, IdleKinematicBodiesStillActWhenMovedTouchedOrInsideATrigger) {
   }
 }
 
+// A kinematic body's trigger that has sat still rests with its body (a parked car's visibility
+// box): whatever comes into it or leaves it is still heard, moving or moved by hand.
+TEST(Rigidbody, ATriggerOnAnIdleKinematicBodyHearsWhatComesAndGoes) {
+  struct Case {
+    const char* what;
+    std::function<GameObject&(PhysicsWorld&)> make;  // 10 m off the trigger, still
+    std::function<void(GameObject&, Vec3 to)> move;  // to where it goes, within one step
+  };
+  auto byHand = [](GameObject& g, Vec3 to) { g.transform().SetPosition(to); };
+  const Case cases[] = {
+      {"a ball flying", [](PhysicsWorld& t) -> GameObject& { return t.Ball("visitor", {10, 0, 0}, 0.25f, 1); },
+       [](GameObject& g, Vec3 to) {
+         g.transform().SetPosition(to);
+         g.GetComponent<Rigidbody>()->SetVelocity({0, 0, 0});
+       }},
+      {"a static collider", [](PhysicsWorld& t) -> GameObject& { return t.StaticBox("visitor", {10, 0, 0}, {1, 1, 1}); },
+       byHand},
+      {"a static trigger", [](PhysicsWorld& t) -> GameObject& { return t.Trigger("visitor", {10, 0, 0}, {1, 1, 1}); },
+       byHand},
+      {"another idle kinematic trigger",
+       [](PhysicsWorld& t) -> GameObject& {
+         GameObject& g = t.Trigger("visitor", {10, 0, 0}, {1, 1, 1});
+         g.AddComponent<Rigidbody>().SetKinematic(true);
+         return g;
+       },
+       byHand},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PhysicsWorld t;
+    GameObject& zone = t.Trigger("zone", {0, 0, 0}, {3, 2, 6});
+    zone.AddComponent<Rigidbody>().SetKinematic(true);
+    auto& log = zone.AddComponent<ContactLog>().lines;
+    GameObject& visitor = c.make(t);
+    t.Simulate(3.0f);  // both long idle
+    ASSERT_TRUE(log.empty());
+    c.move(visitor, {0, 0, 0});
+    t.Steps(1);
+    ASSERT_FALSE(log.empty()) << "the entry is heard";
+    EXPECT_EQ(log.back(), "TriggerEnter visitor");
+    t.Simulate(1.0f);  // it stays; the zone rests again
+    EXPECT_EQ(log.back(), "TriggerStay visitor");
+    c.move(visitor, {10, 0, 0});
+    t.Steps(1);
+    EXPECT_EQ(log.back(), "TriggerExit visitor") << "the leaving is heard";
+  }
+}
+
 }  // namespace
 }  // namespace dw
