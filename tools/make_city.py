@@ -181,6 +181,15 @@ def square_walls(half, height, thickness, material, gate):
     return out
 
 
+def edge_walls(grid, height, material, thickness=1.0):
+    """A wall round the paving's edge, standing on it: every street ends in it, so a car driving
+    straight on stops there instead of falling off the city."""
+    at = grid.EDGE - thickness / 2
+    span = 2 * grid.EDGE
+    return [solid("edgeWall%s" % name, [x, height / 2, z], [thickness, height, span], material, rot=[0, yaw, 0])
+            for name, x, z, yaw in (("E", at, 0, 0), ("W", -at, 0, 0), ("N", 0, at, 90), ("S", 0, -at, 90))]
+
+
 # ---- streets, pavements, buildings ------------------------------------------------------------
 
 def streets(grid):
@@ -575,6 +584,7 @@ def city(bots_count, wall_material, square_half, wall_height, wall_thickness, ga
         roots += f.objects
         taken |= set(f.blocks)
     arena += streets(grid) + pavements(grid) + square_pavement(grid, square_half + wall_thickness / 2)
+    arena += edge_walls(grid, wall_height, wall_material)
     arena += buildings(grid, rng, taken)
     roots += [road_graph(grid, bots_count), ai_traffic(grid)]
     roots += placed_traffic(grid, rng)

@@ -212,6 +212,25 @@ TEST(CityRoads, EachOfTheSquaresWallsHasAGateOntoTheRingStreet) {
   }
 }
 
+// Every street runs on to the paving's edge; a car driving straight on must meet a wall there,
+// not fall off the city. Cast outward along each street's lanes from 10 m before its end.
+TEST(CityRoads, EveryStreetEndsInAWallAtThePavingsEdge) {
+  City c;
+  c.Frame();
+  Physics& physics = c.world.service<Physics>();
+  const float lines[] = {-290, -210, -130, -50, 50, 130, 210, 290};
+  const float end = 294 - 10;
+  for (float line : lines)
+    for (float lane : {-2.0f, 2.0f})
+      for (Vec3 d : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) {
+        const Vec3 across{d.z, 0, d.x};
+        const Vec3 from = d * end + across * (line + lane) + Vec3{0, 0.5f, 0};
+        auto hit = physics.Raycast(from, d, 20, physics.LookAheadMask(), QueryTriggers::Ignore);
+        ASSERT_TRUE(hit) << "street " << line << " lane " << lane << " towards " << d.x << "," << d.z;
+        EXPECT_LT(hit->distance, 17.0f) << hit->collider->gameObject().name;
+      }
+}
+
 }  // namespace
 }  // namespace dw
 
