@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PoseHash.h"
 #include "TestWorld.h"
 #include "platform/data/DataFiles.h"
 #include "play/CarControl.h"
@@ -24,19 +25,6 @@ namespace {
 // (hit points to the hundredth).
 const std::vector<float> kGoldenHitPoints = {939.85f, 551.67f, 666.99f, 357.28f, 138.46f};
 constexpr uint64_t kGoldenPoseHash = 0x87de2735f03222b1;
-
-// FNV-1a over positions in millimetres and rotations in thousandths, so the hash reads what
-// a player could see move, not the last bits of a float.
-struct PoseHash {
-  uint64_t h = 1469598103934665603ull;
-  void Add(float v, float scale) {
-    const int64_t q = std::llround(static_cast<double>(v) * scale);
-    for (int i = 0; i < 8; ++i) {
-      h ^= static_cast<uint64_t>(q >> (8 * i)) & 0xff;
-      h *= 1099511628211ull;
-    }
-  }
-};
 
 TEST(DerbyGolden, ASeededFortySecondDerbyEndsAsPinned) {
   test::TestWorld t;
@@ -51,7 +39,7 @@ TEST(DerbyGolden, ASeededFortySecondDerbyEndsAsPinned) {
   t.Simulate(40);
 
   std::vector<float> hp;
-  PoseHash hash;
+  test::PoseHash hash;
   for (GameObject* c : cars) {
     ASSERT_NE(c, nullptr);
     hp.push_back(c->GetComponent<CarControl>()->hitPoints);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "PoseHash.h"
 #include "game/CarCatalogue.h"
 #include "game/PrefKeys.h"
 #include "platform/physics/Collider.h"
@@ -34,18 +35,6 @@ size_t ObjectsBesidesSkidMarks(const World& world) {
   for (GameObject* g : world.objects()) n += g->GetComponentInParent<destroySkidmark>() ? 0 : 1;
   return n;
 }
-
-// FNV-1a over millimetres and thousandths: what a player could see move.
-struct PoseHash {
-  uint64_t h = 1469598103934665603ull;
-  void Add(float v, float scale) {
-    const int64_t q = std::llround(static_cast<double>(v) * scale);
-    for (int i = 0; i < 8; ++i) {
-      h ^= static_cast<uint64_t>(q >> (8 * i)) & 0xff;
-      h *= 1099511628211ull;
-    }
-  }
-};
 
 struct Box {
   Vec3 centre;
