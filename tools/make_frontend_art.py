@@ -5,8 +5,8 @@ Python standard library only (PNG via zlib). Run from the repository root; the o
 data/textures/frontend/ is committed."""
 import math
 import os
-import struct
-import zlib
+
+from pngfile import write_rgba
 
 OUT = os.path.join("data", "textures", "frontend")
 
@@ -89,19 +89,10 @@ class Canvas:
                 self.px[y * self.w + x] = list(c)
 
     def save(self, name):
-        rows = bytearray()
-        for y in range(self.h):
-            rows.append(0)
-            for x in range(self.w):
-                rows.extend(bytes(self.px[y * self.w + x]))
-
-        def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
-        png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-        with open(os.path.join(OUT, name), "wb") as f:
-            f.write(png)
+        rgba = bytearray()
+        for p in self.px:
+            rgba.extend(bytes(p))
+        write_rgba(os.path.join(OUT, name), self.w, self.h, rgba)
 
 
 # A 5x7 pixel font for the few words baked into pictures (the game's name only: every caption

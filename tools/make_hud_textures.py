@@ -10,8 +10,8 @@ half alpha the input component gives a released button.
 """
 import math
 import os
-import struct
-import zlib
+
+import pngfile
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "textures", "hud")
 SS = 4  # supersamples per axis, for smooth edges
@@ -19,19 +19,7 @@ SS = 4  # supersamples per axis, for smooth edges
 
 def write_png(path, w, h, pixel):
     """pixel(x, y) -> (r, g, b, a) floats 0..1, y down from the top row."""
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            rows.extend(max(0, min(255, int(round(c * 255)))) for c in pixel(x, y))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    pngfile.write_png(path, w, h, lambda x, y: [max(0, min(255, int(round(c * 255)))) for c in pixel(x, y)])
 
 
 def coverage(inside, x, y):

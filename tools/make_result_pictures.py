@@ -13,8 +13,8 @@ the title and the way on there in the player's language.
 """
 import math
 import os
-import struct
-import zlib
+
+from pngfile import write_rgba
 
 W, H = 480, 320   # px, the card
 SS = 2            # supersampling factor
@@ -128,9 +128,8 @@ class Canvas:
                             self.rect(x + (i * 6 + rx) * scale + off, y + ry * scale + off, scale, scale, col)
 
     def png(self, path):
-        raw = bytearray()
+        rgba = bytearray()
         for y in range(H):
-            raw.append(0)  # filter: none
             for x in range(W):
                 acc = [0.0, 0.0, 0.0, 0.0]
                 for sy in range(SS):
@@ -141,16 +140,8 @@ class Canvas:
                         acc[3] += p[3]
                 a = acc[3] / (SS * SS)
                 rgb = [acc[k] / acc[3] if acc[3] > 0 else 0 for k in range(3)]
-                raw.extend(int(round(min(1, max(0, v)) * 255)) for v in rgb + [a])
-
-        def chunk(kind, data):
-            c = struct.pack('>I', len(data)) + kind + data
-            return c + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-        with open(path, 'wb') as f:
-            f.write(b'\x89PNG\r\n\x1a\n')
-            f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', W, H, 8, 6, 0, 0, 0)))
-            f.write(chunk(b'IDAT', zlib.compress(bytes(raw), 9)))
-            f.write(chunk(b'IEND', b''))
+                rgba.extend(int(round(min(1, max(0, v)) * 255)) for v in rgb + [a])
+        write_rgba(path, W, H, rgba)
 
 
 def shade(c, k):

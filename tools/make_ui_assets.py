@@ -5,24 +5,8 @@ import math
 import os
 import struct
 import wave
-import zlib
 
-
-def write_png(path, w, h, pixel):
-    """pixel(x, y) -> (r, g, b, a) in 0..255, y down from the top row."""
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)  # no filter
-        for x in range(w):
-            rows.extend(bytes(pixel(x, y)))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+from pngfile import write_png
 
 
 def button_face(x, y, w=128, h=64, border=4):
