@@ -123,12 +123,17 @@ def police_car(name, pos, yaw, route_path):
     return obj(name, layer="Car", pos=pos, rot=[0, yaw, 0], comps=comps, children=children)
 
 
+# The scene script lays the star row out with the rest of the HUD (top right), lit over dimmed.
+SCRIPT_FIELDS = {"wantedStars": ["policeHud/star%d" % i for i in range(1, 6)],
+                 "wantedStarsDimmed": ["policeHud/starDim%d" % i for i in range(1, 6)]}
+
+
 def police_hud():
-    """The five wanted stars (lit over dimmed, in a row right of the screen's middle, under the
-    health bar) and the money text of money mode; each police car lays the text out itself."""
+    """The five wanted stars, lit over dimmed, which the scene script lays out for the screen
+    (SCRIPT_FIELDS), and the money text of money mode; each police car lays the text out itself."""
     stars = []
     for i in range(1, 6):
-        inset = [16 + 44 * (i - 1), 120, 40, 40]
+        inset = [16 + 44 * (i - 1), 120, 40, 40]  # until the scene script lays the row out
         stars.append(obj("starDim%d" % i, comps=[{"type": "ScreenTexture", "texture": "textures/hud/star_dim.png",
                                                   "color": [1, 1, 1, 0.6], "pixelInset": inset, "depth": 3}]))
         stars.append(obj("star%d" % i, active=False, comps=[{"type": "ScreenTexture", "texture": "textures/hud/star.png",

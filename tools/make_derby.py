@@ -15,6 +15,7 @@ import json
 import math
 import os
 
+import city_police
 import make_city
 import make_missions
 from scenedata import look, mat, obj, siren_effects, solid, unlit, wheel_collider, write
@@ -744,7 +745,7 @@ def derbytrack1():
                       dict(rotation=[55, 35, 0], color=[1, 0.97, 0.9], ambient=[0.4, 0.42, 0.46]),
                       [0.62, 0.72, 0.82], fog_end=850, minimap_size=60, half_extent=make_city.Grid.EDGE, far=900,
                       roots=city_roots, camera_children=[make_city.camera_trigger()],
-                      script_fields=make_missions.SCRIPT_FIELDS)
+                      script_fields={**make_missions.SCRIPT_FIELDS, **city_police.SCRIPT_FIELDS})
 
 
 def derbytrack2():

@@ -287,6 +287,7 @@ void mainSceneScript::LayOutHud() {
     t->fontSize = static_cast<int>(static_cast<float>(t->fontSize) * HudUnit(W, H));
   }
   LayOutHudCorner(W, H);
+  LayOutWantedStars(W, H);
 }
 
 float mainSceneScript::HudUnit(int screenWidth, int screenHeight) {
@@ -316,6 +317,28 @@ void mainSceneScript::LayOutHudCorner(int W, int H) {
     p->sizeDelta = {kMoneyWidth * u, kMoneyHeight * u};
   }
   if (UIText* t = playerMoneyText.get()) t->fontSize = static_cast<int>(kMoneyFont * u);
+}
+
+void mainSceneScript::LayOutWantedStars(int W, int H) {
+  // Top right, where a player looks for a wanted level, and above the view of the road ahead.
+  // The health bar hangs from H but widens with W, so on wide screens the room above it
+  // shrinks: the stars shrink with it, or, on the widest, take the room right of the bar.
+  const size_t slots = std::max(wantedStars.size(), wantedStarsDimmed.size());
+  if (slots == 0) return;
+  const float u = HudUnit(W, H), m = kHudMargin * u, gap = kWantedStarGap * u;
+  const float n = static_cast<float>(slots), top = static_cast<float>(H) - m;  // pixels from the bottom
+  float side = kWantedStar * u;
+  if (healthBar) {
+    const Rect bar = healthBar->screenRect();
+    const float above = top - m / 2 - bar.yMax();
+    const float beside = (static_cast<float>(W) - m - (bar.xMax() + m / 2) - (n - 1) * gap) / n;
+    side = std::min(side, std::max(above, beside));
+  }
+  const float cx = static_cast<float>(W / 2), cy = static_cast<float>(H / 2);
+  float x = static_cast<float>(W) - m - n * side - (n - 1) * gap;
+  for (size_t i = 0; i < slots; ++i, x += side + gap)
+    for (const auto* list : {&wantedStars, &wantedStarsDimmed})
+      if (i < list->size() && (*list)[i]) (*list)[i]->pixelInset = {x - cx, top - side - cy, side, side};
 }
 
 float mainSceneScript::playerHitPoints() const {

@@ -52,6 +52,10 @@ class mainSceneScript : public Behaviour {
   // places, laid out with the minimap for the screen at start (see HudUnit).
   Ref<ScreenTexture> pauseButton, cameraButton;
   Ref<UIPanel> moneyPanel;
+  // The police chase's wanted level, laid out with the HUD: a row of star slots, first to
+  // fifth, each holding its lit star over its dimmed one. The scene names them; an arena
+  // without police names none.
+  std::vector<Ref<ScreenTexture>> wantedStars, wantedStarsDimmed;
 
   // Pixels per unit of the HUD's corner: the GUI canvas's letterbox scale, the smaller of
   // W / 480 and H / 320, so the corner keeps its shape and fits beside the driving buttons
@@ -59,6 +63,7 @@ class mainSceneScript : public Behaviour {
   static float HudUnit(int screenWidth, int screenHeight);
   static constexpr float kHudMargin = 8, kMinimapSide = 96, kCornerButton = 36;  // HUD units
   static constexpr float kMoneyWidth = 96, kMoneyHeight = 28, kMoneyFont = 18;   // HUD units
+  static constexpr float kWantedStar = 28, kWantedStarGap = 2;                    // HUD units
   // An arena whose cars stand in the scene names them here: the player's car and the bots,
   // among its placed cars. A single-player run then spawns nothing and drives these (the
   // player's car of the garage's choice is not used); botsCount gives way to the bots named.
@@ -112,6 +117,8 @@ class mainSceneScript : public Behaviour {
         .field("pauseButton", &mainSceneScript::pauseButton)
         .field("cameraButton", &mainSceneScript::cameraButton)
         .field("moneyPanel", &mainSceneScript::moneyPanel)
+        .field("wantedStars", &mainSceneScript::wantedStars)
+        .field("wantedStarsDimmed", &mainSceneScript::wantedStarsDimmed)
         .field("currentVhicle", &mainSceneScript::currentVhicle)
         .field("bots", &mainSceneScript::bots)
         .op("ButtonPauseClick", &mainSceneScript::ButtonPauseClick);
@@ -135,6 +142,7 @@ class mainSceneScript : public Behaviour {
   void LeaveTheRoom();
   void LayOutHud();
   void LayOutHudCorner(int W, int H);
+  void LayOutWantedStars(int W, int H);
   void GoToGarage(bool async);
   float playerHitPoints() const;
   bool playerAlive() const;
