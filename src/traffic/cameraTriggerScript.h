@@ -1,6 +1,8 @@
 #pragma once
 // The volume the camera rig carries: traffic cars whose visibility triggers come into it are
-// switched on, at most six at a time, and switched off again when they leave it.
+// switched on, at most six at a time, and switched off again when they leave it. With the
+// "traffic" log topic on (--log traffic) it writes a line for every car it switches on or off and
+// for every arrival it turns away, so a drive shows where the traffic comes to life.
 #include "platform/core/Behaviour.h"
 #include "platform/physics/TriggerOccupancy.h"
 
@@ -16,7 +18,7 @@ class cameraTriggerScript : public Behaviour {
   int visibleBots = 0;
 
   // A car this trigger admitted went off.
-  void Released() { --visibleBots; }
+  void Released(const GameObject* car);
 
   void OnTriggerEnter(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
@@ -25,6 +27,7 @@ class cameraTriggerScript : public Behaviour {
   static void Reflect(auto& t) { t.field("visibleBots", &cameraTriggerScript::visibleBots); }
 
  private:
+  void LogCar(const char* what, const GameObject* car) const;
   TriggerOccupancy inside_;  // by body: a trigger of several boxes is one arrival
 };
 

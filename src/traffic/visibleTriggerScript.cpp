@@ -66,7 +66,7 @@ void visibleTriggerScript::SwitchOn() {
 void visibleTriggerScript::AdmittedBy(cameraTriggerScript& camera) { admittedBy_ = camera; }
 
 void visibleTriggerScript::Release() {
-  if (cameraTriggerScript* camera = admittedBy_.get()) camera->Released();
+  if (cameraTriggerScript* camera = admittedBy_.get()) camera->Released(car.get());
   admittedBy_.reset();
 }
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TestWorld.h"
+#include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/physics/Rigidbody.h"
 #include "traffic/attachTriggerToCar.h"
 #include "traffic/cameraTriggerScript.h"
@@ -206,6 +209,39 @@ TEST(cameraTriggerScript, BlockedAdmissionsNeverUseUpTheCount) {
   }
   w.IntoCamera(7);
   EXPECT_TRUE(w.on(7)) << "a free car still comes on";
+}
+
+// Asked for with --log traffic, the camera writes one line for every car it switches on or off
+// and for every arrival it turns away, with the count of cars on; a run without it stays quiet.
+TEST(cameraTriggerScript, LogsWhatItSwitchesOnlyWhenTheTrafficTopicIsOn) {
+  std::vector<std::string> lines;
+  auto old = Log::SetSink([&](LogLevel, std::string_view m) { lines.emplace_back(m); });
+  auto has = [&](const std::string& s) {
+    for (const std::string& l : lines)
+      if (l.find(s) != std::string::npos) return true;
+    return false;
+  };
+  {
+    VisibilityWorld quiet(2);
+    quiet.IntoCamera(0);
+    quiet.OutOfCamera(0);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+  }
+  VisibilityWorld w(8);
+  w.world.service<Application>().logTopics.insert("traffic");
+  for (int k = 0; k < 7; ++k) w.IntoCamera(k);
+  EXPECT_TRUE(has("traffic on: car0 at (-8, -8), 1 on"));
+  EXPECT_TRUE(has("traffic on: car5 at (8, 0), 6 on"));
+  EXPECT_TRUE(has("traffic full, stays off: car6 at")) << "the seventh, turned away";
+  w.OutOfCamera(0);
+  EXPECT_TRUE(has("traffic off: car0 at (30, 60), 5 on"));
+  // Car 7 parked on top of car 0, then the camera over the two: one comes on, the other not.
+  w.Move(7, VisibilityWorld::Parking(0));
+  w.Find("camera").transform().SetPosition(VisibilityWorld::Parking(0));
+  w.Frame();
+  EXPECT_TRUE(has("traffic overlapped, stays off: car")) << lines.back();
+  Log::SetSink(old);
+  for (const std::string& l : lines) EXPECT_NE(l.find("traffic "), std::string::npos) << l;
 }
 
 TEST(cameraTriggerScript, ATriggerOfTwoBoxesIsOneCar) {

@@ -39,6 +39,7 @@ std::string UsageText() {
          "  --data DIR            data folder\n"
          "  --server HOST:PORT    room service to connect to (default: the settings'; none there: one in this process)\n"
          "  --log-views S         log every networked car's position every S seconds (wall-clock stamped)\n"
+         "  --log TOPIC           log a game topic's events (the game names its topics, e.g. traffic)\n"
          "  --help                this text\n";
 }
 
@@ -126,6 +127,10 @@ std::string ParseArgs(int argc, char** argv, AppOptions& o) {
     } else if (a == "--log-views") {
       if (!ParseWhole(need(i), o.logViewsEvery) || o.logViewsEvery <= 0 || o.logViewsEvery > 60)
         return "--log-views needs a number of seconds above 0 and at most 60";
+    } else if (a == "--log") {
+      const char* v = need(i);
+      if (!v || !*v) return "--log needs a topic name";
+      o.logTopics.insert(v);
     } else if (a == "--size") {
       int w = 0, h = 0;
       if (!ParseSize(need(i), w, h) || w < 64 || h < 64 || w > 8192 || h > 8192)
@@ -154,6 +159,7 @@ std::string SetupWorld(World& world, const AppOptions& o) {
   app.screenWidth = o.width;
   app.screenHeight = o.height;
   if (o.logViewsEvery > 0) world.service<RoomClient>().logViewsEvery = o.logViewsEvery;
+  app.logTopics.insert(o.logTopics.begin(), o.logTopics.end());
   if (!o.serverHost.empty()) {
     auto& net = world.service<RoomClient>();
     net.settings.address = o.serverHost;

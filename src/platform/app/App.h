@@ -4,6 +4,7 @@
 // windowed or headless.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace dw {
@@ -26,6 +27,7 @@ struct AppOptions {
   std::string serverHost;       // room service to use instead of the settings' one
   uint16_t serverPort = 0;
   float logViewsEvery = 0;      // s; > 0: the room client logs its networked views this often
+  std::set<std::string> logTopics;  // game topics whose events are logged (Application::Logs)
   bool help = false;
 };
 

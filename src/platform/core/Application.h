@@ -2,7 +2,9 @@
 // Facts about the device and the few requests a game makes of it: which platform runs, the
 // screen size in pixels, opening a web address, keeping the screen awake, quitting.
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace dw {
 
@@ -29,6 +31,11 @@ class Application {
   std::string lastOpenedURL;
 
   void Quit();
+
+  // Developer logging by topic (the --log flag): a game behaviour whose events are worth
+  // watching on a run writes them only when its topic was asked for, so a plain run stays quiet.
+  std::set<std::string, std::less<>> logTopics;
+  bool Logs(std::string_view topic) const { return logTopics.find(topic) != logTopics.end(); }
 
  private:
   World& world_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +90,8 @@ TEST(HeadlessHost, RefusesLooseFlags) {
       {{"--server", ":7777"}, "--server needs HOST:PORT"},
       {{"--server", "host:0"}, "--server needs HOST:PORT"},
       {{"--server", "host:65536"}, "--server needs HOST:PORT"},
+      {{"--log"}, "--log needs a topic"},
+      {{"--log", ""}, "--log needs a topic"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"dentworks"};
@@ -125,7 +128,8 @@ TEST(HeadlessHost, DataFolderMessagesNameTheFolderGiven) {
 
 TEST(HeadlessHost, ParsesEveryFlag) {
   const char* argv[] = {"dentworks", "--headless", "--scene", "x", "--seconds", "2.5", "--frames", "7", "--seed", "9",
-                        "--prefs", "/tmp/p.db", "--realtime", "--platform", "android", "--size", "1280x720", "--server", "::1:7000"};
+                        "--prefs", "/tmp/p.db", "--realtime", "--platform", "android", "--size", "1280x720", "--server", "::1:7000",
+                        "--log", "traffic", "--log", "net"};
   AppOptions o;
   EXPECT_EQ(ParseArgs(static_cast<int>(std::size(argv)), const_cast<char**>(argv), o), "");
   EXPECT_TRUE(o.headless && o.realtime);
@@ -139,6 +143,7 @@ TEST(HeadlessHost, ParsesEveryFlag) {
   EXPECT_EQ(o.height, 720);
   EXPECT_EQ(o.serverHost, "::1");
   EXPECT_EQ(o.serverPort, 7000);
+  EXPECT_EQ(o.logTopics, (std::set<std::string>{"traffic", "net"}));
 }
 
 }  // namespace
