@@ -21,7 +21,7 @@ from scenedata import look, mat, obj, solid, unlit, wheel_collider
 
 import city_police
 
-SEED = 17  # buildings and where the placed traffic starts
+SEED = 17  # the buildings
 
 ROAD_HALF = 4.0    # m, centre line to kerb: two 4 m lanes
 LANE = 2.0         # m, centre line to a lane's middle
@@ -336,6 +336,13 @@ def car_body(spec_overrides, paint):
     return s, children, colliders
 
 
+def placed_on_lane(waypoint):
+    """A placed car's waypoint, given: it takes no first checkpoint's successor. The checkpoints
+    of the lane beside it reach across the centre line (CHECKPOINT_SIZE), and a first checkpoint
+    from there would turn it round into the other direction."""
+    return {"currentWaypointObject": waypoint, "firstRotation": False}
+
+
 def traffic_car(name, c, pos=None, yaw=None, waypoint=None, trigger=None):
     """A wheel-collider traffic car driven by carBotScript in random-route mode."""
     s, children, colliders = car_body(c["sizes"], c["paint"])
@@ -351,7 +358,7 @@ def traffic_car(name, c, pos=None, yaw=None, waypoint=None, trigger=None):
            "wColSteer": ["./wheelColliderFL", "./wheelColliderFR"],
            "wColAll": ["./wheelCollider" + n for n in wheels], "COM": "./COM"}
     if waypoint:
-        bot["currentWaypointObject"] = waypoint
+        bot.update(placed_on_lane(waypoint))
     if trigger:
         bot["visibleTrigger"] = trigger
     comps = [{"type": "Rigidbody", "mass": c["mass"], "angularDrag": 0.1},
@@ -375,7 +382,7 @@ def physics_free_car(name, c, pos=None, yaw=None, waypoint=None, trigger=None):
     children.append(obj("carCollider", comps=colliders))
     bot = {"type": "botWOPhysScript"}
     if waypoint:
-        bot["currentWaypointObject"] = waypoint
+        bot.update(placed_on_lane(waypoint))
     if trigger:
         bot["visibleTrigger"] = trigger
     comps = [{"type": "Rigidbody", "mass": c["mass"], "isKinematic": True}, bot]
@@ -395,40 +402,78 @@ def visible_trigger(name="visibleTrigger", pos=None, yaw=None, car=None):
                       script])
 
 
-PLACED_CARS = 20
 PLACED_PHYSICS_FREE = 1  # it drives through whatever it meets: two would drive through each other
+# m between the centres of two cars waiting in a column: a little more than the longest traffic
+# car with its rear trigger, and more than a visibility trigger's length, so that the triggers
+# of a column do not overlap (overlapping, the second car would stay off while the first is on).
+COLUMN_GAP = 8.0
+COLUMN_FRONT = 4.5  # m from the stop line back to the first car's centre
+# m along the lane from a car's centre to a checkpoint's centre, at the least, for the car to
+# stand clear of it: half the longest car and half a checkpoint's depth, and a little.
+CAR_CLEAR = 2.5 + CHECKPOINT_SIZE[2] / 2 + 0.5
+
+# Where the placed traffic starts: where a player meets it, on the way out of the square. On
+# lanes into the lighted junctions one block out from the ring's corners, short columns standing
+# at the light (the street that starts red waits at once, the other at its first red), as (the
+# junction the lane leaves, the lighted junction it runs into, cars). At a junction only on two
+# crossing approaches, which never have green together: cars from opposite approaches go at
+# once, and their left turns cross (one ray straight ahead does not see a car from the side).
+# Not on the police cars' routes out of their station (the lanes at x = 52 going north, z = 132
+# and z = 212 going west, x = 48 going south, z = -48 going west and x = -132 south of z = -50),
+# where a switched-on car would stand in a chase's way.
+COLUMNS = [
+    ((-50, 50), (-130, 50), 3),     # west out of the ring's north-west corner: the hospital's way out
+    ((-130, 130), (-130, 50), 2),
+    ((-50, -50), (-50, -130), 3),   # south out of the ring's south-west corner
+    ((-130, -130), (-50, -130), 3),
+    ((50, -50), (130, -50), 3),     # east out of the ring's south-east corner
+    ((130, -130), (130, -50), 3),
+    ((50, 210), (50, 130), 2),
+]
+# Driving rather than waiting: the physics-free car, half-way along its lane, going away from a
+# lighted junction towards one without lights. It reads no stop signs and shoves what it meets,
+# so it leads no column and does not come into a junction where columns wait.
+MOVING = [((130, -50), (130, 50))]
 
 
-def placed_traffic(grid, rng):
-    """About twenty traffic cars, each half-way between two waypoints on a street segment of its
-    own (none on the AI loop), heading for the lane's next waypoint; the physics-free one among
-    them."""
-    loop = {w.name for w in grid.ring_loop()}
-    spots = [(lane, k) for lane in grid.lanes for k in range(len(lane.waypoints) - 1)
-             if lane.waypoints[k].name not in loop]
-    rng.shuffle(spots)
-    used, out = set(), []
-    kinds = list(TRAFFIC.values())
-    for lane, k in spots:
-        i = len(out) // 2  # each car comes with its trigger
-        if i == PLACED_CARS:
-            break
-        if (lane.start, lane.end) in used or (lane.end, lane.start) in used:
-            continue  # one car a street segment: they start apart
-        used.add((lane.start, lane.end))
-        a, b = lane.waypoints[k], lane.waypoints[k + 1]
-        name = "traffic%d" % i
-        yaw = math.degrees(math.atan2(lane.heading[0], lane.heading[1]))
-        x, z = (a.pos[0] + b.pos[0]) / 2, (a.pos[1] + b.pos[1]) / 2
-        if i < PLACED_PHYSICS_FREE:
-            # Level with the waypoints: it keeps whatever pitch its first look at one gave it.
-            pos = [x, 0, z]
-            car = physics_free_car(name, list(PHYSICS_FREE.values())[0], pos, yaw, b.path, name + "Trigger")
-        else:
-            pos = [x, 0.05, z]  # dropped onto its wheels
-            car = traffic_car(name, kinds[i % len(kinds)], pos, yaw, b.path, name + "Trigger")
-        out += [car, visible_trigger(name + "Trigger", pos, yaw, name)]
+def placed_car(grid, i, lane, along):
+    """Traffic car i and its visibility trigger, `along` m down `lane` from its first waypoint,
+    heading for the first waypoint of the lane whose checkpoint it does not start in."""
+    (x, z), yaw = grid.lane_point(lane, along)
+    first = lane.waypoints[0].pos
+    ahead = [w for w in lane.waypoints if math.hypot(w.pos[0] - first[0], w.pos[1] - first[1]) > along + CAR_CLEAR]
+    name, waypoint = "traffic%d" % i, ahead[0].path
+    if i < PLACED_PHYSICS_FREE:
+        # Level with the waypoints: it keeps whatever pitch its first look at one gave it.
+        pos = [x, 0, z]
+        car = physics_free_car(name, list(PHYSICS_FREE.values())[0], pos, yaw, waypoint, name + "Trigger")
+    else:
+        kinds = list(TRAFFIC.values())
+        pos = [x, 0.05, z]  # dropped onto its wheels
+        car = traffic_car(name, kinds[i % len(kinds)], pos, yaw, waypoint, name + "Trigger")
+    return [car, visible_trigger(name + "Trigger", pos, yaw, name)]
+
+
+def placed_traffic(grid):
+    """Twenty traffic cars where the streets out of the square meet the traffic lights: the
+    physics-free one driving, the others in the COLUMNS. None stands on the AI loop."""
+    by_ends = {(lane.start, lane.end): lane for lane in grid.lanes}
+    out = []
+    for start, end in MOVING:
+        lane = by_ends[(start, end)]
+        out += placed_car(grid, len(out) // 2, lane, lane_length(lane) / 2)
+    for start, end, cars in COLUMNS:
+        lane = by_ends[(start, end)]
+        stop = lane_length(lane) + JUNCTION_GAP - STOP_LINE  # the stop line, from the first waypoint
+        for k in range(cars):
+            out += placed_car(grid, len(out) // 2, lane, stop - COLUMN_FRONT - k * COLUMN_GAP)
     return out
+
+
+def lane_length(lane):
+    """m from a lane's first waypoint to its last."""
+    (x0, z0), (x1, z1) = lane.waypoints[0].pos, lane.waypoints[-1].pos
+    return math.hypot(x1 - x0, z1 - z0)
 
 
 def traffic_templates():
@@ -442,9 +487,11 @@ def traffic_templates():
 # ---- the camera's trigger and the hiding volume ------------------------------------------------
 
 def camera_trigger():
-    """Carried by the camera rig: a box reaching 150 m ahead of the camera and 30 m behind, 160 m
-    wide, so traffic switches on before it is more than a speck in the view (and the camera's
-    count keeps it to six cars). Traffic inside it is switched on, traffic it leaves behind off."""
+    """Carried by the camera, 160 m wide and 40 m high, from 30 m behind it to 150 m ahead along
+    its view. The chase camera looks down about 14 degrees, so along the ground the box reaches
+    about 90 m ahead before it passes under the road: traffic switches on before it is more than
+    a speck in the view, and the camera's count keeps it to six cars. Traffic inside it is
+    switched on, traffic it leaves behind off."""
     return obj("cameraTrigger", layer="CameraTrigger", comps=[
         {"type": "Rigidbody", "isKinematic": True},
         {"type": "BoxCollider", "isTrigger": True, "center": [0, 0, 60], "size": [160, 40, 180]},
@@ -587,6 +634,6 @@ def city(bots_count, wall_material, square_half, wall_height, wall_thickness, ga
     arena += edge_walls(grid, wall_height, wall_material)
     arena += buildings(grid, rng, taken)
     roots += [road_graph(grid, bots_count), ai_traffic(grid)]
-    roots += placed_traffic(grid, rng)
+    roots += placed_traffic(grid)
     roots.append(hiding_volume(grid))
     return arena, roots

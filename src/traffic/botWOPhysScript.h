@@ -12,14 +12,15 @@ class botWOPhysScript : public Behaviour {
   Ref<GameObject> currentWaypointObject;
   Vec3 oldAngles;  // degrees, the car's Euler angles at the start of the step
   Ref<GameObject> visibleTrigger;
-  bool firstRotation = true;  // no "checkpoint" entered yet
+  bool firstRotation = true;  // no "checkpoint" entered yet (see carBotScript's)
 
   void FixedUpdate() override;
   void OnTriggerEnter(Collider& other) override;
 
   static void Reflect(auto& t) {
     t.field("currentWaypointObject", &botWOPhysScript::currentWaypointObject)
-        .field("visibleTrigger", &botWOPhysScript::visibleTrigger);
+        .field("visibleTrigger", &botWOPhysScript::visibleTrigger)
+        .field("firstRotation", &botWOPhysScript::firstRotation);
   }
 };
 

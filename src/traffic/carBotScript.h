@@ -23,7 +23,10 @@ class carBotScript : public Behaviour, public TrafficDrive {
   bool randomTargets = false;             // random-route mode
   int lap = 0;                            // list mode's wraps to the first waypoint
   float waypointDistance = 0;             // m
-  bool firstRotation = true;              // no "checkpoint" entered yet
+  // No "checkpoint" entered yet: the first one met hands out the waypoint, whichever lane it is
+  // on. A car placed with its waypoint already given is placed with this false, so another
+  // lane's checkpoint it starts in or passes cannot turn it round.
+  bool firstRotation = true;
   Ref<GameObject> visibleTrigger;
 
   void Start() override;
@@ -42,6 +45,7 @@ class carBotScript : public Behaviour, public TrafficDrive {
         .field("currentWaypointObject", &carBotScript::currentWaypointObject)
         .field("randomTargets", &carBotScript::randomTargets)
         .field("visibleTrigger", &carBotScript::visibleTrigger)
+        .field("firstRotation", &carBotScript::firstRotation)
         .op("ifAlife", &carBotScript::ifAlife);
   }
 

@@ -16,6 +16,8 @@
 #include "platform/vehicles/AIWaypointContainer.h"
 #include "traffic/botWOPhysScript.h"
 #include "traffic/carBotScript.h"
+#include "traffic/trafficLightScript.h"
+#include "traffic/visibleTriggerScript.h"
 #include "traffic/wayPointScript.h"
 
 namespace dw {
@@ -173,6 +175,141 @@ TEST(CityRoads, PlacedTrafficStartsInItsLaneWithItsRearTriggerAndItsVisibilityTr
     EXPECT_EQ(car.trigger->transform().parent(), nullptr) << "it stays on while its car is off";
     EXPECT_LT(Vec3::Distance(car.trigger->transform().position(), t.position()), 0.01f);
     EXPECT_TRUE(triggers.insert(car.trigger).second) << "one trigger a car";
+  }
+}
+
+// The placed traffic as columns at the lights: the cars standing on a lane before a light's
+// barrier, nearest first. Every placed car is in one.
+struct Column {
+  const trafficLightScript* light;
+  std::vector<GameObject*> cars;
+};
+
+std::vector<Column> PlacedColumns(City& c, std::vector<GameObject*>& loose) {
+  std::vector<Column> out;
+  for (const trafficLightScript* l : c.world.FindObjectsOfType<trafficLightScript>()) out.push_back({l, {}});
+  // By their visibility triggers, which stay on while their cars are off.
+  std::vector<GameObject*> cars;
+  for (visibleTriggerScript* v : c.world.FindObjectsOfType<visibleTriggerScript>())
+    if (GameObject* car = v->car.get(); car && (car->GetComponent<carBotScript>() || car->GetComponent<botWOPhysScript>()))
+      cars.push_back(car);
+  for (GameObject* car : cars) {
+    const Transform& t = car->transform();
+    Column* in = nullptr;
+    for (Column& col : out) {
+      const Vec3 ahead = t.InverseTransformPoint(col.light->barrier->transform().position());
+      if (ahead.z > 0 && ahead.z < 40 && std::fabs(ahead.x) < 1.0f) in = &col;
+    }
+    if (in)
+      in->cars.push_back(car);
+    else
+      loose.push_back(car);
+  }
+  for (Column& col : out) {
+    const Vec3 stop = col.light->barrier->transform().position();
+    std::sort(col.cars.begin(), col.cars.end(), [&](GameObject* a, GameObject* b) {
+      return Vec3::Distance(a->transform().position(), stop) < Vec3::Distance(b->transform().position(), stop);
+    });
+  }
+  std::erase_if(out, [](const Column& col) { return col.cars.empty(); });
+  return out;
+}
+
+// From the rear of `car`'s boxes to their front, along `axis` (its colliders and triggers, or a
+// visibility trigger's box).
+std::pair<float, float> Extent(GameObject& car, Vec3 axis) {
+  float lo = 1e9f, hi = -1e9f;
+  for (BoxCollider* b : car.GetComponentsInChildren<BoxCollider>(true))
+    for (int k = 0; k < 8; ++k) {
+      const Vec3 h = b->size() * 0.5f;
+      const Vec3 corner = b->center() + Vec3{k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z};
+      const float a = Vec3::Dot(b->transform().TransformPoint(corner), axis);
+      lo = std::min(lo, a);
+      hi = std::max(hi, a);
+    }
+  return {lo, hi};
+}
+
+// A player leaving the square meets traffic at the lights next to the ring: short columns on the
+// lanes into them, each car clear of the one in front (more than a car length between their
+// middles) and with a visibility trigger of its own, not overlapping its neighbour's, so the
+// camera can switch on every car of a column at once. Each heads for its own lane's waypoint and
+// takes no other lane's checkpoint for its first.
+TEST(CityRoads, PlacedTrafficWaitsInShortColumnsAtTheLightsEachCarSwitchableOnItsOwn) {
+  City c;
+  std::vector<GameObject*> loose;
+  const std::vector<Column> columns = PlacedColumns(c, loose);
+  EXPECT_LE(loose.size(), 2u) << "nearly every placed car waits at a light";
+  size_t queued = 0, longest = 0;
+  std::set<const GameObject*> junctions;
+  for (const Column& col : columns) {
+    SCOPED_TRACE(col.light->gameObject().name);
+    queued += col.cars.size();
+    longest = std::max(longest, col.cars.size());
+    const Vec3 stop = col.light->barrier->transform().position();
+    EXPECT_LT(Vec3::Distance(Flat(col.cars.front()->transform().position()), Flat(stop)), 8.0f)
+        << "the first car stands at the light";
+    for (size_t k = 1; k < col.cars.size(); ++k) {
+      GameObject& front = *col.cars[k - 1];
+      GameObject& back = *col.cars[k];
+      SCOPED_TRACE(back.name);
+      const Vec3 axis = front.transform().forward();
+      EXPECT_LT(Angle(axis, back.transform().forward()), 1.0f) << "the same way";
+      const Vec3 side = back.transform().InverseTransformPoint(front.transform().position());
+      EXPECT_LT(std::fabs(side.x), 0.1f) << "on the same lane";
+      const auto [frontLo, frontHi] = Extent(front, axis);
+      const auto [backLo, backHi] = Extent(back, axis);
+      EXPECT_GT(side.z, std::max(frontHi - frontLo, backHi - backLo)) << "more than a car length apart";
+      EXPECT_LT(side.z, 16.0f) << "close enough to read as a queue";
+      const auto* fc = front.GetComponent<carBotScript>();
+      const auto* bc = back.GetComponent<carBotScript>();
+      ASSERT_TRUE(fc && bc);
+      const auto [frontTrigLo, frontTrigHi] = Extent(*fc->visibleTrigger, axis);
+      const auto [backTrigLo, backTrigHi] = Extent(*bc->visibleTrigger, axis);
+      EXPECT_GT(frontTrigLo, backTrigHi) << "visibility triggers apart: one on does not keep the other off";
+      EXPECT_LT(frontTrigHi - frontTrigLo, side.z);
+    }
+  }
+  EXPECT_GE(queued, 16u);
+  EXPECT_GE(longest, 3u);
+  EXPECT_GE(queued + loose.size(), 18u);
+  for (carBotScript* b : c.world.FindObjectsOfType<carBotScript>()) EXPECT_FALSE(b->firstRotation) << b->gameObject().name;
+  for (botWOPhysScript* b : c.world.FindObjectsOfType<botWOPhysScript>()) EXPECT_FALSE(b->firstRotation) << b->gameObject().name;
+}
+
+// Switched on where they stand, the columns whose light starts red wait behind each other and
+// at the light, and go once it turns green.
+TEST(CityRoads, TheColumnsAtARedLightWaitBehindEachOtherAndGoAtGreen) {
+  City c;
+  c.Find("cameraTrigger").SetActive(false);  // the test switches the cars on itself
+  c.Frame();
+  std::vector<GameObject*> loose;
+  std::vector<Column> red;
+  for (Column& col : PlacedColumns(c, loose))
+    if (col.light->lightStatus == 2 && col.cars.size() >= 2) red.push_back(col);
+  ASSERT_GE(red.size(), 2u);
+  std::map<GameObject*, Vec3> start;
+  for (const Column& col : red)
+    for (GameObject* car : col.cars) {
+      car->GetComponent<carBotScript>()->visibleTrigger->GetComponent<visibleTriggerScript>()->activateCar(true);
+      ASSERT_TRUE(car->activeSelf()) << car->name;
+      start[car] = car->transform().position();
+    }
+  c.Simulate(8);
+  for (const Column& col : red) {
+    SCOPED_TRACE(col.light->gameObject().name);
+    EXPECT_EQ(col.light->lightStatus, 2) << "still red";
+    for (GameObject* car : col.cars) {
+      EXPECT_LT(Vec3::Distance(Flat(car->transform().position()), Flat(start[car])), 1.5f) << car->name << " waits";
+      EXPECT_TRUE(car->GetComponent<carBotScript>()->isObstacle) << car->name << " sees the light or the car in front";
+    }
+  }
+  ASSERT_GE(c.StepUntil([&] { return red.front().light->lightStatus == 0; }, 10), 0) << "green";
+  c.Simulate(5);
+  for (const Column& col : red) {
+    SCOPED_TRACE(col.light->gameObject().name);
+    GameObject* first = col.cars.front();
+    EXPECT_GT(Vec3::Distance(Flat(first->transform().position()), Flat(start[first])), 10.0f) << first->name << " went at green";
   }
 }
 
