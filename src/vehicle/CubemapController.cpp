@@ -81,10 +81,10 @@ void CubemapController::Create() {
   cubemapCamera = Ref<Camera>(&c);
 
   GameObject& enc = world().CreateObject("cubemapCameraRgbm_" + id);
-  enc.layer = gameObject().layer;
+  enc.SetLayer(gameObject().layer());
   enc.transform().SetParent(&transform(), false);
   Camera& e = enc.AddComponent<Camera>();
-  e.cullingMask = 1 << gameObject().layer;
+  e.cullingMask = 1 << gameObject().layer();
   e.clearFlags = CameraClearFlags::Nothing;
   e.fieldOfView = 45;
   e.aspectOverride = 1;

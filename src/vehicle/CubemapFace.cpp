@@ -12,7 +12,7 @@ namespace dw {
 
 void CubemapFace::Create() {
   GameObject& g = world().CreateObject("cubemap_" + std::to_string(gameObject().instanceID()));
-  g.layer = gameObject().layer;
+  g.SetLayer(gameObject().layer());
   g.transform().SetParent(&transform(), false);
   g.transform().SetLocalPosition({0, 0, 2.207f});
   g.AddComponent<MeshFilter>().SetSharedMesh(Primitives::Create(PrimitiveType::Cube));

@@ -47,7 +47,7 @@ TEST(CityRoads, EveryLaneIsAChainOfCheckpointsWhoseJunctionsGoStraightFirstAndNe
     const GameObject& g = w->gameObject();
     SCOPED_TRACE(g.name);
     EXPECT_TRUE(g.CompareTag("checkpoint"));
-    EXPECT_EQ(g.layer, ignoreRaycast) << "the traffic's look-ahead ray passes its own markers";
+    EXPECT_EQ(g.layer(), ignoreRaycast) << "the traffic's look-ahead ray passes its own markers";
     auto* trigger = g.GetComponent<BoxCollider>();
     ASSERT_NE(trigger, nullptr);
     EXPECT_TRUE(trigger->isTrigger());
@@ -171,7 +171,7 @@ TEST(CityRoads, PlacedTrafficStartsInItsLaneWithItsRearTriggerAndItsVisibilityTr
     EXPECT_TRUE(rear) << "a trigger at its rear that traffic behind stops for";
     ASSERT_NE(car.trigger, nullptr);
     EXPECT_TRUE(car.trigger->CompareTag("visibleTrigger"));
-    EXPECT_EQ(car.trigger->layer, visibleLayer);
+    EXPECT_EQ(car.trigger->layer(), visibleLayer);
     EXPECT_EQ(car.trigger->transform().parent(), nullptr) << "it stays on while its car is off";
     EXPECT_LT(Vec3::Distance(car.trigger->transform().position(), t.position()), 0.01f);
     EXPECT_TRUE(triggers.insert(car.trigger).second) << "one trigger a car";
@@ -319,12 +319,12 @@ TEST(CityRoads, TheCameraCarriesItsTriggerAndTheHidingVolumeHoldsTheWholeRoadGra
   const int cameraLayer = physics.LayerIndex("CameraTrigger");
   int onCamera = 0;
   for (Collider* col : c.Find("Camera").GetComponentsInChildren<Collider>(true))
-    if (col->isTrigger() && col->gameObject().layer == cameraLayer && col->attachedRigidbody()) ++onCamera;
+    if (col->isTrigger() && col->gameObject().layer() == cameraLayer && col->attachedRigidbody()) ++onCamera;
   EXPECT_EQ(onCamera, 1);
 
   const auto& bounds = *c.Find("cityBounds").GetComponent<BoxCollider>();
   EXPECT_TRUE(bounds.isTrigger());
-  EXPECT_EQ(bounds.gameObject().layer, cameraLayer) << "the layer visibility triggers meet";
+  EXPECT_EQ(bounds.gameObject().layer(), cameraLayer) << "the layer visibility triggers meet";
   const Vec3 lo = bounds.center() - bounds.size() * 0.5f, hi = bounds.center() + bounds.size() * 0.5f;
   for (const wayPointScript* w : c.waypoints()) {
     const Vec3 p = w->transform().position() + Vec3{0, 1, 0};

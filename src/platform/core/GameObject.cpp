@@ -16,6 +16,12 @@ void GameObject::SetActive(bool active) {
   world_->UpdateActivation(*this, p ? p->gameObject().activeInHierarchy_ : true);
 }
 
+void GameObject::SetLayer(int layer) {
+  if (layer_ == layer) return;
+  layer_ = layer;
+  if (transform_.watchers_ && !transform_.listed_) transform_.NoteChange();
+}
+
 void GameObject::OnParentChanged() {
   Transform* p = transform_.parent();
   world_->UpdateActivation(*this, p ? p->gameObject().activeInHierarchy_ : true);

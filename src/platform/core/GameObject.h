@@ -21,9 +21,10 @@ class GameObject : public Object {
 
   std::string name;
   std::string tag = "Untagged";
-  int layer = 0;
 
   World& world() const { return *world_; }
+  int layer() const { return layer_; }
+  void SetLayer(int layer);
   // A number no other object of its world has had: names made from it stay apart.
   int instanceID() const { return instanceID_; }
   Transform& transform() { return transform_; }
@@ -66,6 +67,7 @@ class GameObject : public Object {
   void CollectInChildren(std::vector<T*>& out, bool includeInactive);
 
   World* world_;
+  int layer_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Behaviour>> components_;
   bool activeSelf_ = true;

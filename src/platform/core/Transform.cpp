@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 
 namespace dw {
 
@@ -70,7 +71,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 void Transform::Invalidate() {
   dirty_ = true;
   ++version_;
+  if (watchers_ && !listed_) NoteChange();
   for (Transform* c : children_) c->Invalidate();
+}
+
+void Transform::NoteChange() {
+  listed_ = true;
+  owner_->world().moved_.emplace_back(this);
 }
 
 void Transform::UpdateCache() const {

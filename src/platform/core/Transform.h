@@ -68,12 +68,20 @@ class Transform : public Object {
   // renderer) notice moves made by game code.
   unsigned version() const { return version_; }
 
+  // A watched transform is listed in its world (World::TakeMovedTransforms) once after it moves,
+  // itself or through a parent, or its object changes layer: physics watches the objects of its
+  // static colliders, so a step looks at the few that moved instead of every building of a city.
+  // Watches are counted; each Watch is ended by one Unwatch.
+  void Watch() { ++watchers_; }
+  void Unwatch() { --watchers_; }
+
  private:
   friend class GameObject;
   friend class World;
   void Invalidate();
   void Detach();
   void UpdateCache() const;
+  void NoteChange();
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -86,6 +94,8 @@ class Transform : public Object {
   mutable Vec3 worldPosition_;
   mutable Quat worldRotation_;
   unsigned version_ = 0;
+  unsigned watchers_ = 0;
+  bool listed_ = false;  // in the world's list of moved transforms
 };
 
 }  // namespace dw

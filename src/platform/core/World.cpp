@@ -251,6 +251,14 @@ std::vector<GameObject*> World::rootObjects() const {
   return out;
 }
 
+std::vector<Ref<Transform>> World::TakeMovedTransforms() {
+  std::vector<Ref<Transform>> out = std::move(moved_);
+  moved_.clear();
+  for (const Ref<Transform>& t : out)
+    if (Transform* live = t.get()) live->listed_ = false;
+  return out;
+}
+
 // ---- coroutines ------------------------------------------------------------------------------
 
 void World::StartCoroutine(Behaviour& owner, Coroutine co) {

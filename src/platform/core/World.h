@@ -108,11 +108,17 @@ class World {
   // Runs frames of one fixed step each until `seconds` of scaled time have passed.
   void Simulate(float seconds);
 
+  // The watched transforms that moved or changed layer since the last call (Transform::Watch),
+  // each once, in the order they first changed; the list starts again empty. Entries read null
+  // for transforms destroyed since. One taker: the physics step.
+  std::vector<Ref<Transform>> TakeMovedTransforms();
+
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
  private:
   friend class GameObject;
+  friend class Transform;
   friend class Behaviour;
   friend struct WaitForSeconds;
   friend struct NextFrame;
@@ -183,6 +189,7 @@ class World {
   std::vector<Ref<GameObject>> pendingDestroyObjects_;
   std::vector<Ref<Behaviour>> pendingDestroyComponents_;
   bool needsCompact_ = false;
+  std::vector<Ref<Transform>> moved_;
 
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<void*> serviceSlots_;  // by ServiceSlot: the service, or null

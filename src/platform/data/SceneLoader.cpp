@@ -51,13 +51,13 @@ void ReadLayer(LoadContext& ctx, const Json& v, GameObject& g, const std::string
   if (v.is_string()) {
     int l = ctx.world.service<DataFiles>().LayerIndex(v.get<std::string>());
     if (l < 0) ctx.Fail(p, "unknown layer " + DescribeJson(v) + " (data/layers.json)");
-    g.layer = l;
+    g.SetLayer(l);
     return;
   }
   int l = 0;
   FieldCodec<int>::Read(v, l, ctx, p);
   if (l < 0 || l > 31) ctx.Fail(p, "expected a layer from 0 to 31, got " + DescribeJson(v));
-  g.layer = l;
+  g.SetLayer(l);
 }
 
 GameObject& BuildObject(LoadContext& ctx, const Json& j, const std::string& ptr, Transform* parent,

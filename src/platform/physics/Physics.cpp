@@ -55,6 +55,9 @@ bool SameScale(Vec3 a, Vec3 b) {
 
 btTransform ObjectPoseOf(const Transform& t) { return Pose(t.position(), t.rotation()); }
 
+// A collider with a collision object of its own and no body: one of Impl::statics.
+bool IsStatic(const ColliderProxy& p) { return p.object && !p.body; }
+
 }  // namespace
 
 float ShapeVolume(const btCollisionShape& s, btVector3& centroid) {
@@ -133,7 +136,7 @@ void Impl::LoadLayers() {
   std::copy(m.begin(), m.end(), std::begin(meets));
 }
 
-int Impl::LayerOf(const GameObject& go) { return std::clamp(go.layer, 0, 31); }
+int Impl::LayerOf(const GameObject& go) { return std::clamp(go.layer(), 0, 31); }
 
 BodyProxy* Impl::FindBody(const Collider& c) const {
   for (Transform* t = &c.transform(); t; t = t->parent())
@@ -201,6 +204,7 @@ void Impl::Attach(ColliderProxy& p, BodyProxy* body, bool rebuild) {
     p.staticSlot = statics.size();
     statics.push_back(&p);
     p.seenVersion = p.collider->transform().version();
+    p.collider->transform().Watch();
   }
   dynamics.addCollisionObject(&o);
   if (!body) o.setActivationState(ISLAND_SLEEPING);
@@ -213,10 +217,12 @@ void Impl::Detach(ColliderProxy& p, bool rebuild) {
   } else if (p.object) {
     dynamics.removeCollisionObject(p.object.get());
     p.object.reset();
-    if (body)
+    if (body) {
       std::erase(body->triggers, &p);
-    else
+    } else {
       SwapRemove(statics, p.staticSlot, [](ColliderProxy* q) -> size_t& { return q->staticSlot; });
+      p.collider->transform().Unwatch();
+    }
   } else if (body) {
     std::erase(body->solids, &p);
     p.child = -1;
@@ -445,7 +451,18 @@ void Impl::PickUpMoves(float dt) {
   // Colliders that must find their body again (re-parented, rescaled): handled after the
   // loops, which they would otherwise disturb.
   std::vector<ColliderProxy*> moving;
-  for (ColliderProxy* p : statics) {
+  // Only the statics whose objects moved or changed layer, in the order of the statics list
+  // (the order Bullet is told of them shapes its trees, and so the order of pairs).
+  std::vector<ColliderProxy*> changed;
+  for (const Ref<Transform>& r : world.TakeMovedTransforms())
+    if (Transform* t = r.get())
+      for (const auto& comp : t->gameObject().components())
+        if (const auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->proxy_ && IsStatic(*c->proxy_))
+          changed.push_back(c->proxy_);
+  std::sort(changed.begin(), changed.end(), [](const ColliderProxy* a, const ColliderProxy* b) {
+    return a->staticSlot < b->staticSlot;
+  });
+  for (ColliderProxy* p : changed) {
     GameObject& go = p->collider->gameObject();
     const Transform& t = go.transform();
     if (t.version() != p->seenVersion) {

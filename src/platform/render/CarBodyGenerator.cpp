@@ -156,7 +156,7 @@ void GeneratedCarBody::Awake() {
     key["part"] = name;
     GameObject& go = w.CreateObject(name, &transform());
     go.transform().SetLocalPosition(pos);
-    go.layer = gameObject().layer;
+    go.SetLayer(gameObject().layer());
     go.AddComponent<MeshFilter>().SetSharedMesh(cache.GenerateMesh(key, "generated car", "/"));
     go.AddComponent<MeshRenderer>().materials = {mat};
     return &go;
@@ -169,7 +169,7 @@ void GeneratedCarBody::Awake() {
     key["part"] = "wheel";
     GameObject& go = w.CreateObject(names[i], &transform());
     go.transform().SetLocalPosition(pos[static_cast<size_t>(i)]);
-    go.layer = gameObject().layer;
+    go.SetLayer(gameObject().layer());
     go.AddComponent<MeshFilter>().SetSharedMesh(cache.GenerateMesh(key, "generated car", "/"));
     go.AddComponent<MeshRenderer>().materials = {wheels ? wheels : paint};
   }

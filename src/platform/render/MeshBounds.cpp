@@ -11,7 +11,7 @@ std::optional<Bounds> LocalMeshBounds(GameObject& root) {
   std::optional<Bounds> box;
   for (MeshFilter* f : root.GetComponentsInChildren<MeshFilter>()) {
     const Mesh* m = f->sharedMesh().get();
-    if (!m || f->gameObject().layer != root.layer) continue;
+    if (!m || f->gameObject().layer() != root.layer()) continue;
     const Bounds& b = m->bounds();
     const Transform& t = f->transform();
     for (int corner = 0; corner < 8; ++corner) {

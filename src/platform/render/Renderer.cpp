@@ -269,7 +269,7 @@ void Renderer::DrawScene(Camera& cam, ViewState& view, const Rect&) {
   opaque_.clear();
   transparent_.clear();
   for (MeshRenderer* r : renderers_) {
-    if (!((cam.cullingMask >> r->gameObject().layer) & 1)) continue;
+    if (!((cam.cullingMask >> r->gameObject().layer()) & 1)) continue;
     MeshFilter* f = r->filter();
     Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
     if (!mesh || mesh->vertexCount() == 0 || r->materials.empty()) continue;
@@ -288,7 +288,7 @@ void Renderer::DrawScene(Camera& cam, ViewState& view, const Rect&) {
     }
   }
   for (ParticleEffect* p : particles_) {
-    if (!((cam.cullingMask >> p->gameObject().layer) & 1) || p->particleCount() == 0) continue;
+    if (!((cam.cullingMask >> p->gameObject().layer()) & 1) || p->particleCount() == 0) continue;
     float dist = Vec3::Distance(p->transform().position(), view.position);
     if (dist > maxDistance) continue;
     transparent_.push_back({3000, dist, nullptr, p, 0});

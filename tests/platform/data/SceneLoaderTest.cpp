@@ -85,7 +85,7 @@ TEST(SceneLoader, ReadsEveryFieldKindAndResolvesReferences) {
   auto* s = a.GetComponent<FieldSampler>();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(a.tag, "Player");
-  EXPECT_EQ(a.layer, 2);
+  EXPECT_EQ(a.layer(), 2);
   EXPECT_EQ(s->count, 7);
   EXPECT_FLOAT_EQ(s->speed, 2.0f);
   EXPECT_TRUE(s->flag);

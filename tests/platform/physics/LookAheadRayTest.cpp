@@ -27,8 +27,8 @@ TEST(Raycast, LookAheadRaysPassMarkersAndStopAtSolids) {
     SCOPED_TRACE(c.what);
     test::PhysicsWorld t;
     GameObject& g = c.trigger ? t.Trigger("thing", {0, 1, 10}, {4, 2, 1}) : t.StaticBox("thing", {0, 1, 10}, {4, 2, 1});
-    g.layer = t.physics.LayerIndex(c.layer);
-    ASSERT_GE(g.layer, 0);
+    g.SetLayer(t.physics.LayerIndex(c.layer));
+    ASSERT_GE(g.layer(), 0);
     t.StaticBox("far wall", {0, 1, 30}, {4, 2, 1});
     t.Steps(1);
     auto hit = t.physics.Raycast({0, 1, 0}, Vec3::Forward(), 50, t.physics.LookAheadMask(), QueryTriggers::Ignore);

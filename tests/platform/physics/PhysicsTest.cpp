@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "PhysicsTestWorld.h"
 #include "platform/physics/MeshCollider.h"
@@ -269,7 +270,7 @@ TEST(Raycast, NearestHitTriggersAndMisses) {
   cart.AddComponent<Rigidbody>().SetUseGravity(false);
   t.Object("cartPanel", {4, 0, 6}, Quat::Identity(), &cart.transform()).AddComponent<BoxCollider>();
   GameObject& hidden = t.StaticBox("hidden", {-4, 0, 2}, {1, 1, 1});
-  hidden.layer = Physics::kIgnoreRaycastLayer;
+  hidden.SetLayer(Physics::kIgnoreRaycastLayer);
   const int defaultOnly = 1;
 
   struct Case {
@@ -309,6 +310,94 @@ TEST(Raycast, NearestHitTriggersAndMisses) {
     EXPECT_NEAR(hit->normal.z, -1.0f, 1e-4f);
     EXPECT_EQ(hit->rigidbody, std::string(c.hit) == "cartPanel" ? cart.GetComponent<Rigidbody>() : nullptr);
   }
+}
+
+// Physics looks only at the static colliders whose objects moved or changed layer since the
+// last step (a city's buildings cost a step nothing): each way of moving one is seen at the
+// next step, and a ray then finds the box where it now stands.
+TEST(Raycast, AStaticMovedByHandIsFoundWhereItNowIs) {
+  struct Case {
+    const char* what;
+    std::function<void(PhysicsWorld& t, GameObject& box, GameObject& holder)> change;
+    Vec3 rayFrom;  // cast along +z
+    bool hit;
+  };
+  const Case cases[] = {
+      {"moved itself", [](PhysicsWorld&, GameObject& b, GameObject&) { b.transform().SetPosition({3, 0, 5}); },
+       {3, 0, 0}, true},
+      {"its old place is empty", [](PhysicsWorld&, GameObject& b, GameObject&) { b.transform().SetPosition({3, 0, 5}); },
+       {0, 0, 0}, false},
+      {"moved through its parent", [](PhysicsWorld&, GameObject&, GameObject& h) { h.transform().SetPosition({-3, 0, 0}); },
+       {-3, 0, 0}, true},
+      {"turned on its parent",
+       [](PhysicsWorld&, GameObject&, GameObject& h) { h.transform().SetRotation(Quat::Euler({0, 90, 0})); },
+       {5, 0, -10}, true},
+      {"rescaled", [](PhysicsWorld&, GameObject& b, GameObject&) { b.transform().SetLocalScale({8, 1, 1}); },
+       {3, 0, 0}, true},
+      {"put on Ignore Raycast", [](PhysicsWorld&, GameObject& b, GameObject&) { b.SetLayer(Physics::kIgnoreRaycastLayer); },
+       {0, 0, 0}, false},
+      {"back on Default a step later",
+       [](PhysicsWorld& t, GameObject& b, GameObject&) {
+         b.SetLayer(Physics::kIgnoreRaycastLayer);
+         t.Steps(1);
+         b.SetLayer(0);
+       },
+       {0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PhysicsWorld t;
+    GameObject& holder = t.Object("holder", {0, 0, 0});
+    GameObject& box = t.Object("box", {0, 0, 5}, Quat::Identity(), &holder.transform());
+    box.AddComponent<BoxCollider>().SetSize({1, 1, 1});
+    t.StaticBox("still", {0, 5, 5}, {1, 1, 1});  // unmoved, beside it
+    t.Steps(1);
+    ASSERT_TRUE(t.physics.Raycast({0, 0, 0}, {0, 0, 1}, 20).has_value());
+    c.change(t, box, holder);
+    t.Steps(1);
+    auto hit = t.physics.Raycast(c.rayFrom, {0, 0, 1}, 20);
+    EXPECT_EQ(hit.has_value(), c.hit);
+    if (hit) {
+      EXPECT_EQ(hit->collider->gameObject().name, "box");
+    }
+    EXPECT_TRUE(t.physics.Raycast({0, 5, 0}, {0, 0, 1}, 20).has_value()) << "the unmoved box stays where it is";
+  }
+}
+
+// A static trigger's layer change is picked up at the next step: on a layer the ball inside it
+// does not meet it lets the ball go, and back on Default it takes it in again.
+TEST(Physics, AStaticTriggerChangingLayerLetsGoAndTakesInAgain) {
+  PhysicsWorld t;
+  GameObject& zone = t.Trigger("zone", {0, 0, 0}, {4, 4, 4});
+  auto& log = t.Ball("ball", {0, 0, 0}, 0.5f, 1).AddComponent<ContactLog>();
+  t.Steps(2);
+  zone.SetLayer(t.physics.LayerIndex("CameraTrigger"));
+  t.Steps(2);
+  zone.SetLayer(0);
+  t.Steps(2);
+  EXPECT_EQ(log.WithoutStays(), (Lines{"TriggerEnter zone", "TriggerExit zone", "TriggerEnter zone"}));
+}
+
+// A static collider whose object moved and was then destroyed in the same frame, or switched off
+// and moved while off, leaves the step nothing to trip on and is found where it is when it
+// comes back.
+TEST(Raycast, AStaticMovedWhileGoingOrOffIsHandledAtItsReturn) {
+  PhysicsWorld t;
+  GameObject& gone = t.StaticBox("gone", {0, 0, 5}, {1, 1, 1});
+  GameObject& off = t.StaticBox("off", {3, 0, 5}, {1, 1, 1});
+  t.Steps(1);
+  gone.transform().SetPosition({0, 0, 6});
+  t.world.DestroyImmediate(gone);
+  off.SetActive(false);
+  off.transform().SetPosition({3, 0, 8});
+  t.Steps(1);
+  EXPECT_FALSE(t.physics.Raycast({0, 0, 0}, {0, 0, 1}, 20).has_value());
+  EXPECT_FALSE(t.physics.Raycast({3, 0, 0}, {0, 0, 1}, 20).has_value());
+  off.SetActive(true);
+  t.Steps(1);
+  auto hit = t.physics.Raycast({3, 0, 0}, {0, 0, 1}, 20);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->distance, 7.5f, 1e-3f);
 }
 
 // The traffic cars' switch-off: save the velocities, object off and kinematic; later object on,

@@ -197,7 +197,7 @@ TEST(WheelCollider, EachWheelFindsTheGroundALoneRayFinds) {
       {"name": "capsule", "position": [-0.8, -0.2, -1.3],
        "components": [{"type": "CapsuleCollider", "radius": 0.2, "height": 1.5, "direction": 0}]},
       {"name": "deep", "position": [0, -1, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]})");
-  car.root->layer = Physics::kIgnoreRaycastLayer;  // the lone rays pass through its body, as the wheels' do
+  car.root->SetLayer(Physics::kIgnoreRaycastLayer);  // the lone rays pass through its body, as the wheels' do
   std::vector<std::optional<RaycastHit>> expected;
   for (WheelCollider* w : car.wheels) {
     const Transform& tr = w->transform();
