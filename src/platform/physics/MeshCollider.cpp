@@ -2,6 +2,7 @@
 
 #include "platform/data/Reflection.h"
 #include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/TriangleRayIndex.h"
 #include "platform/render/Mesh.h"
 
 namespace dw {
@@ -20,10 +21,18 @@ struct TriangleStorage {
              static_cast<int>(vertices.size() / 3), vertices.data(), 3 * sizeof(btScalar)) {}
 };
 
+// Short rays (wheels') find its triangles through a grid (NearestRay, PhysicsQueries.cpp).
 class OwnedTriangleMesh : private TriangleStorage, public btBvhTriangleMeshShape {
  public:
   OwnedTriangleMesh(std::vector<btScalar> v, std::vector<int> i)
-      : TriangleStorage(std::move(v), std::move(i)), btBvhTriangleMeshShape(&view, true, true) {}
+      : TriangleStorage(std::move(v), std::move(i)),
+        btBvhTriangleMeshShape(&view, true, true),
+        rays_(vertices, indices, *getOptimizedBvh()) {
+    if (rays_.built()) setUserPointer(&rays_);
+  }
+
+ private:
+  physics_detail::TriangleRayIndex rays_;
 };
 
 }  // namespace

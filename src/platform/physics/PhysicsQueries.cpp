@@ -4,6 +4,7 @@
 
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsImpl.h"
+#include "platform/physics/TriangleRayIndex.h"
 
 // Ray casts against the physics world.
 
@@ -71,24 +72,62 @@ struct NearestRay : btBroadphaseRayCallback {
       case SPHERE_SHAPE_PROXYTYPE:
         if (!Sphere(static_cast<const btSphereShape&>(*shape).getRadius(), t.getOrigin(), f, n)) return;
         break;
-      default: {
-        btCollisionWorld::ClosestRayResultCallback cb(from, to);
-        cb.m_closestHitFraction = best;
-        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                        btTransform(btQuaternion::getIdentity(), to), o, shape, t, cb);
-        if (!cb.hasHit()) return;
-        f = cb.m_closestHitFraction;
-        n = cb.m_hitNormalWorld;
-        // A ray that starts inside a convex shape is met at once with no normal: not a hit.
-        if (f <= 0 && n.length2() < 1e-12f) return;
-        if (n.length2() > 0) n.normalize();
-      }
+      case TRIANGLE_MESH_SHAPE_PROXYTYPE:
+        if (const auto* index = static_cast<const TriangleRayIndex*>(shape->getUserPointer())) {
+          if (!Mesh(*index, o, shape, t, f, n)) return;
+          break;
+        }
+        [[fallthrough]];
+      default:
+        if (!Bullet(o, shape, t, f, n)) return;
     }
     if (f < best) {
       best = f;
       hit = p;
       normal = n;
     }
+  }
+
+  // Any other shape, through Bullet's own test.
+  bool Bullet(btCollisionObject* o, const btCollisionShape* shape, const btTransform& t, float& f, btVector3& n) const {
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_closestHitFraction = best;
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), o, shape, t, cb);
+    if (!cb.hasHit()) return false;
+    return Found(cb.m_closestHitFraction, cb.m_hitNormalWorld, f, n);
+  }
+
+  static bool Found(float fraction, btVector3 normal, float& f, btVector3& n) {
+    f = fraction;
+    n = normal;
+    // A ray that starts inside a convex shape is met at once with no normal: not a hit.
+    if (f <= 0 && n.length2() < 1e-12f) return false;
+    if (n.length2() > 0) n.normalize();
+    return true;
+  }
+
+  // A static triangle mesh through its grid, as Bullet's ray test meets it (see
+  // TriangleRayIndex.h): the ray in the mesh's frame, each triangle's hit reported with its
+  // normal in the world, the nearest kept, starting from the nearest hit found so far.
+  bool Mesh(const TriangleRayIndex& index, btCollisionObject* o, const btCollisionShape* shape, const btTransform& t,
+            float& f, btVector3& n) const {
+    struct Nearest : btTriangleRaycastCallback {
+      btMatrix3x3 basis;
+      btVector3 normal{0, 0, 0};
+      bool hit = false;
+      Nearest(const btVector3& a, const btVector3& b, const btMatrix3x3& m) : btTriangleRaycastCallback(a, b), basis(m) {}
+      btScalar reportHit(const btVector3& normalLocal, btScalar fraction, int, int) override {
+        normal = basis * normalLocal;
+        hit = true;
+        return fraction;
+      }
+    };
+    const btTransform toLocal = t.inverse();
+    Nearest cb(toLocal * from, toLocal * to, t.getBasis());
+    cb.m_hitFraction = best;
+    if (!index.Cast(cb.m_from, cb.m_to, cb)) return Bullet(o, shape, t, f, n);
+    return cb.hit && Found(cb.m_hitFraction, cb.normal, f, n);
   }
 
   // Slabs: the ray enters the box where it has crossed all three pairs of faces.
