@@ -117,7 +117,8 @@ def pedestrian(n, p):
     ]}
     return obj("pedestrian%dPrefab" % n, comps=[
         {"type": "pedestrianScript"},
-        {"type": "Animator", "defaultState": "walk", "states": [walk, idle]},
+        # Out of every camera's view the limbs stay as they are; the clock runs on.
+        {"type": "Animator", "defaultState": "walk", "states": [walk, idle], "cullingMode": "CullUpdateTransforms"},
     ], children=children)
 
 

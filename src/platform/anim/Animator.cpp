@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "platform/anim/AnimatorCulling.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/FieldCodecs.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ViewVolume.h"
 
 namespace dw {
 
@@ -17,6 +20,15 @@ void FieldCodec<AnimProperty>::Read(const Json& j, AnimProperty& v, LoadContext&
     v = AnimProperty::Scale;
   else
     ctx.Fail(p, "expected \"position\", \"rotation\" or \"scale\", got " + DescribeJson(j));
+}
+
+void FieldCodec<AnimatorCullingMode>::Read(const Json& j, AnimatorCullingMode& v, LoadContext& ctx, const std::string& p) {
+  if (j == "AlwaysAnimate")
+    v = AnimatorCullingMode::AlwaysAnimate;
+  else if (j == "CullUpdateTransforms")
+    v = AnimatorCullingMode::CullUpdateTransforms;
+  else
+    ctx.Fail(p, "expected \"AlwaysAnimate\" or \"CullUpdateTransforms\", got " + DescribeJson(j));
 }
 
 Vec3 AnimTrack::Sample(float t) const {
@@ -65,7 +77,28 @@ void Animator::Update() {
   const AnimState& s = states[current_];
   time_ += time().deltaTime * speed;
   if (!s.loop && time_ > s.duration) time_ = s.duration;
-  Apply();
+  if (!culled())
+    Apply();
+  else if (!inCulling_)
+    world().service<AnimatorCulling>().Add(*this);
+}
+
+void Animator::OnDisable() {
+  if (AnimatorCulling* c = world().findService<AnimatorCulling>(); c && inCulling_) c->Remove(*this);
+}
+
+float Animator::Reach() {
+  if (reach_ >= 0) return reach_;
+  // Twice what the meshes reach in the pose of the moment, so that a limb swung out stays
+  // inside.
+  const Vec3 at = transform().position();
+  float most = 0;
+  for (MeshRenderer* r : gameObject().GetComponentsInChildren<MeshRenderer>()) {
+    Vec3 c;
+    float radius;
+    if (DrawnSphere(*r, c, radius)) most = std::max(most, Vec3::Distance(c, at) + radius);
+  }
+  return reach_ = 2 * most;
 }
 
 void Animator::Resolve() {

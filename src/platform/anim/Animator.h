@@ -4,6 +4,11 @@
 // linear between keys; a state without tracks is only a name and a clock, which is enough for
 // code that asks which state runs.
 //
+// With "cullingMode": "CullUpdateTransforms" the clock runs on as ever but the pose is written
+// only in frames where some camera can draw the figure (AnimatorCulling): a crowd out of view
+// costs its clocks alone, and since a pose depends on nothing but the clock, a figure coming
+// into view stands exactly as it would had it been moved all along.
+//
 //   { "type": "Animator", "defaultState": "idle1", "states": [
 //       { "name": "idle1", "duration": 2 },
 //       { "name": "walk", "duration": 1, "loop": true, "tracks": [
@@ -26,6 +31,14 @@ struct AnimKey {
 };
 
 enum class AnimProperty { Position, Rotation, Scale };  // local; rotation as Euler degrees
+
+enum class AnimatorCullingMode { AlwaysAnimate, CullUpdateTransforms };
+
+// "AlwaysAnimate" or "CullUpdateTransforms".
+template <>
+struct FieldCodec<AnimatorCullingMode> {
+  static void Read(const Json& j, AnimatorCullingMode& v, LoadContext& ctx, const std::string& p);
+};
 
 // "position", "rotation" or "scale".
 template <>
@@ -62,6 +75,7 @@ class Animator : public Behaviour {
   std::vector<AnimState> states;
   std::string defaultState;  // played at start when nothing else was asked for
   float speed = 1;
+  AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
 
   // Starts a state from its beginning (or from a fraction of its length); an unknown name
   // leaves the current state playing.
@@ -72,12 +86,20 @@ class Animator : public Behaviour {
 
   void Start() override;
   void Update() override;
+  void OnDisable() override;
 
   static void Reflect(auto& t) {
-    t.field("states", &Animator::states).field("defaultState", &Animator::defaultState).field("speed", &Animator::speed);
+    t.field("states", &Animator::states)
+        .field("defaultState", &Animator::defaultState)
+        .field("speed", &Animator::speed)
+        .field("cullingMode", &Animator::cullingMode);
   }
 
  private:
+  friend class AnimatorCulling;
+  bool culled() const { return cullingMode == AnimatorCullingMode::CullUpdateTransforms; }
+  // What the figure's meshes may reach from its object, m: the whole figure in any pose.
+  float Reach();
   int Index(const std::string& state) const;
   void Resolve();
   void Apply();
@@ -86,6 +108,9 @@ class Animator : public Behaviour {
   // What each track of the current state moves, found when the state starts: a path search
   // every frame for every track cost more than the keys themselves.
   std::vector<Ref<Transform>> targets_;
+  float reach_ = -1;  // found on first use
+  bool inCulling_ = false;
+  size_t cullSlot_ = 0;  // its place in AnimatorCulling's list
 };
 
 }  // namespace dw

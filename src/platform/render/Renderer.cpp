@@ -188,19 +188,7 @@ void Renderer::RenderCamera(Camera& cam, Cubemap* cube, int face) {
   view.viewProj = view.proj * view.view;
   view.stamp = ++g_stamp;
   view.time = static_cast<float>(world_.time().time);
-  {
-    // Frustum planes straight from the rows of the combined matrix (Gribb and Hartmann 2001).
-    const Mat4& m = view.viewProj;
-    auto row = [&](int r) { return Vec4(m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]); };
-    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    auto add = [](Vec4 a, Vec4 b, float s) { return Vec4(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s); };
-    Vec4 planes[6] = {add(r3, r0, 1), add(r3, r0, -1), add(r3, r1, 1), add(r3, r1, -1), add(r3, r2, 1), add(r3, r2, -1)};
-    for (int i = 0; i < 6; ++i) {
-      float len = Vec3(planes[i].x, planes[i].y, planes[i].z).Magnitude();
-      if (len > 0) planes[i] = Vec4(planes[i].x / len, planes[i].y / len, planes[i].z / len, planes[i].w / len);
-      view.frustum[i] = planes[i];
-    }
-  }
+  view.volume = ViewVolume(view.viewProj, view.position, std::min(cam.farClipPlane, QualitySettings::current().drawDistance));
 
   Graphics::BindTarget(t);
   glViewport(static_cast<int>(vp.x), static_cast<int>(vp.y), static_cast<int>(vp.width), static_cast<int>(vp.height));
@@ -258,27 +246,16 @@ void Renderer::DrawScene(Camera& cam, ViewState& view, const Rect&) {
     view.fogParams = Vec4(0, 1, 0, 0);
   }
   view.specular = q.specular ? 1.0f : 0.0f;
-  const float maxDistance = std::min(cam.farClipPlane, q.drawDistance);
-
-  auto visible = [&](Vec3 c, float radius) {
-    for (const Vec4& p : view.frustum)
-      if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -radius) return false;
-    return Vec3::Distance(c, view.position) - radius <= maxDistance;
-  };
+  const float maxDistance = view.volume.reach;
 
   opaque_.clear();
   transparent_.clear();
   for (MeshRenderer* r : renderers_) {
     if (!((cam.cullingMask >> r->gameObject().layer()) & 1)) continue;
-    MeshFilter* f = r->filter();
-    Mesh* mesh = f ? f->sharedMesh().get() : nullptr;
-    if (!mesh || mesh->vertexCount() == 0 || r->materials.empty()) continue;
-    const Mat4& m = r->transform().localToWorldMatrix();
-    const Bounds& b = mesh->bounds();
-    Vec3 c = m.MultiplyPoint3x4(b.center);
-    Vec3 s = r->transform().lossyScale();
-    float radius = b.extents.Magnitude() * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    if (!visible(c, radius)) continue;
+    Vec3 c;
+    float radius;
+    if (!DrawnSphere(*r, c, radius) || !view.volume.Holds(c, radius)) continue;
+    Mesh* mesh = r->filter()->sharedMesh().get();
     float dist = Vec3::Distance(c, view.position);
     for (int sub = 0; sub < mesh->subMeshCount(); ++sub) {
       Material* mat = r->materials[std::min(static_cast<size_t>(sub), r->materials.size() - 1)].get();

@@ -13,6 +13,7 @@
 #include "platform/core/WorldSystem.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/Shader.h"
+#include "platform/render/ViewVolume.h"
 
 namespace dw {
 
@@ -30,7 +31,7 @@ struct ViewState {
   Vec3 position, right, up, forward;
   unsigned stamp = 0;  // unique per camera render: shader passes reload camera uniforms when it changes
   bool flipY = false;
-  Vec4 frustum[6];  // planes (a, b, c, d), inside where a x + b y + c z + d >= 0
+  ViewVolume volume;  // what this render can draw
   // Lighting of the scene, in the form the shaders take it.
   Vec3 lightDir{0, 1, 0};  // towards the light
   Color lightColor = Color::White();
