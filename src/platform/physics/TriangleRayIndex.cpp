@@ -58,6 +58,7 @@ TriangleRayIndex::TriangleRayIndex(const std::vector<float>& xyz, const std::vec
     const btVector3 grow(slack + 0.01f * extent, slack + 0.01f * extent, slack + 0.01f * extent);
     lo[r] = a - grow;
     hi[r] = b + grow;
+    boxes_.push_back({{lo[r].x(), lo[r].y(), lo[r].z()}, {hi[r].x(), hi[r].y(), hi[r].z()}});
     all0.setMin(lo[r]);
     all1.setMax(hi[r]);
     sizes += extent;
@@ -153,7 +154,13 @@ bool TriangleRayIndex::Cast(const btVector3& from, const btVector3& to, btTriang
     sign[k] = inverse[k] < 0;
   }
   const QuantizedNodeArray& nodes = const_cast<btQuantizedBvh*>(bvh_)->getQuantizedNodeArray();
+  const float a[3] = {lo.x(), lo.y(), lo.z()}, b[3] = {hi.x(), hi.y(), hi.z()};
   for (size_t i = 0; i < count; ++i) {
+    // A triangle whose grown box misses the ray's cannot be met by it.
+    const Box& box = boxes_[ranks[i]];
+    if (box.lo[0] > b[0] || box.hi[0] < a[0] || box.lo[1] > b[1] || box.hi[1] < a[1] || box.lo[2] > b[2] ||
+        box.hi[2] < a[2])
+      continue;
     const btQuantizedBvhNode& leaf = nodes[nodeOfRank_[ranks[i]]];
     if (!testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, leaf.m_quantizedAabbMin, leaf.m_quantizedAabbMax)) continue;
     const btVector3 bounds[2] = {bvh_->unQuantize(leaf.m_quantizedAabbMin), bvh_->unQuantize(leaf.m_quantizedAabbMax)};

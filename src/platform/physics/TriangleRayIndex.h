@@ -37,6 +37,10 @@ class TriangleRayIndex {
   const btQuantizedBvh* bvh_ = nullptr;
   std::vector<int> triangleOfRank_;  // the triangles in the order Bullet's walk meets them
   std::vector<int> nodeOfRank_;      // and their leaves in its tree
+  struct Box {
+    float lo[3], hi[3];
+  };
+  std::vector<Box> boxes_;  // their grown boxes
   btVector3 origin_;                 // the grid's low corner
   float inverseCell_ = 1;
   int cells_[3] = {1, 1, 1};

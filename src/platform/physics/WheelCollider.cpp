@@ -63,6 +63,21 @@ struct ForwardResult {
   float spin;     // rad/s of the wheel after the step
 };
 
+// What SolveForward's cases share through a step's passes, worked out once (each as the cases
+// themselves would work it out, so the answers stay the same to the last bit).
+struct ForwardWheel {
+  float a, r, I, w1, B, Pmax;
+  float b;         // r r / I: inverse mass of the rim at the contact
+  float ab;        // a + b
+  float Iw1, rw1;  // I w1, r w1
+  float rBI, BI;   // r B / I, B / I
+
+  ForwardWheel() = default;
+  ForwardWheel(float a_, float r_, float I_, float w1_, float B_, float Pmax_)
+      : a(a_), r(r_), I(I_), w1(w1_), B(B_), Pmax(Pmax_), b(r * r / I), ab(a + b), Iw1(I * w1), rw1(r * w1),
+        rBI(r * B / I), BI(B / I) {}
+};
+
 // The tyre along the heading, with the wheel it turns. Unknowns: the tyre impulse P on the car
 // and the wheel's spin w' after the step:
 //   car at the contact:  v' = v + a P                     (a: inverse mass of the car there)
@@ -72,31 +87,32 @@ struct ForwardResult {
 // Each of the four combinations is linear; the one whose assumptions hold is the answer (the
 // laws are monotone, so exactly one does, up to ties at the boundaries). Sticking is tried
 // first: it is what a tyre does until it cannot.
-ForwardResult SolveForward(float v, float a, float r, float I, float w1, float B, float Pmax) {
+ForwardResult SolveForward(float v, const ForwardWheel& k) {
   constexpr float kTol = 1e-5f;
-  const float b = r * r / I;  // inverse mass of the rim at the contact
+  const float a = k.a, r = k.r, I = k.I, w1 = k.w1, B = k.B, Pmax = k.Pmax;
   {  // sticks, brake holds: car and rim stop at the contact
     float P = -v / a;
-    float Q = P * r - I * w1;
+    float Q = P * r - k.Iw1;
     if (std::fabs(P) <= Pmax + kTol && std::fabs(Q) <= B + kTol) return {P, 0.0f};
   }
   for (float dir : {1.0f, -1.0f}) {  // sticks, wheel turning in `dir` against a slipping brake
     float Q = -dir * B;
-    float P = (r * w1 + r * Q / I - v) / (a + b);
+    // r Q / I, which is -dir r B / I to the last bit: a sign commutes with rounding.
+    float P = (k.rw1 + (dir > 0 ? -k.rBI : k.rBI) - v) / k.ab;
     float w = w1 + (Q - P * r) / I;
     if (std::fabs(P) <= Pmax + kTol && w * dir > 0) return {P, w};
   }
   for (float s : {1.0f, -1.0f}) {  // slides, the slip left over in direction `s`
     float P = -s * Pmax;
-    float hold = P * r - I * w1;
+    float hold = P * r - k.Iw1;
     float w = 0;
     if (std::fabs(hold) > B) {  // the brake only slows the wheel, never past standing
       float free = w1 - P * r / I;
-      w = free - (free > 0 ? 1.0f : -1.0f) * B / I;
+      w = free - (free > 0 ? 1.0f : -1.0f) * k.BI;
     }
     if ((v + a * P - r * w) * s > 0) return {P, w};
   }
-  float w = w1 > 0 ? std::max(w1 - B / I, 0.0f) : std::min(w1 + B / I, 0.0f);
+  float w = w1 > 0 ? std::max(w1 - k.BI, 0.0f) : std::min(w1 + k.BI, 0.0f);
   return {0.0f, w};
 }
 
@@ -174,7 +190,9 @@ struct Tyre {
   Axis side, fwd;
   float maxSideways, maxForward;  // N s this step
   float give;                     // N s per m/s of sideways slip; 0: sticks
-  float radius, inertia, brake, spun;
+  float giveDenominator;          // 1 + give * side.inverseMass
+  float radius;
+  ForwardWheel wheel;             // the heading's unknowns, for SolveForward
   float ps, pf;  // impulses applied so far
   float spin;
 };
@@ -260,7 +278,7 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     w.hit_.force = w.load_;
     w.hit_.forwardSlip = prevForward;
     w.hit_.sidewaysSlip = prevSideways;
-    w.hitCollider_ = hit.collider->collider;
+    if (w.hitCollider_.get() != hit.collider->collider) w.hitCollider_ = hit.collider->collider;
     w.ground_ = hit.collider;
   }
   for (WheelCollider* w : body.wheels) {
@@ -286,8 +304,9 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     const float B = std::max(w.brakeTorque, 0.0f) * dt;
     const float spun = w.spin_ + (w.motorTorque - w.wheelDampingRate * w.spin_) * dt / inertia;
     const btVector3 n = Bt(w.hit_.normal);
-    const btVector3 heading = bodyPose.getBasis() * (w.proxy_->inBody.getBasis() *
-                                                     Bt(Quat::AngleAxis(w.steerAngle, Vec3::Up()) * Vec3::Forward()));
+    // Unsteered, the turn is exactly none: the rotation's sine and cosine are skipped.
+    const Vec3 steered = w.steerAngle == 0 ? Vec3::Forward() : Quat::AngleAxis(w.steerAngle, Vec3::Up()) * Vec3::Forward();
+    const btVector3 heading = bodyPose.getBasis() * (w.proxy_->inBody.getBasis() * Bt(steered));
     btVector3 fwd = heading - n * heading.dot(n);
     if (!w.grounded_ || fwd.length2() < 1e-8f || count == kMaxTyres) {  // in the air, or on a wall
       w.spin_ = spun > 0 ? std::max(spun - B / inertia, 0.0f) : std::min(spun + B / inertia, 0.0f);
@@ -320,10 +339,9 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
     t.give = crossing < kStandingSpeed || sc.extremumSlip <= 0
                  ? 0.0f
                  : sc.extremumValue * std::max(sc.stiffness, 0.0f) / sc.extremumSlip * loadImpulse;
+    t.giveDenominator = 1 + t.give * t.side.inverseMass;
     t.radius = radius;
-    t.inertia = inertia;
-    t.brake = B;
-    t.spun = spun;
+    t.wheel = ForwardWheel(t.fwd.inverseMass, radius, inertia, spun, B, t.maxForward);
     t.spin = spun;
     // Start from the last step's pushes, which a car going steadily repeats: the passes then
     // only correct what changed.
@@ -343,13 +361,13 @@ void WheelSolver::Step(Impl& impl, BodyProxy& body, float dt) {
       // push is implicit in the slip it leaves: P = -give (vs + ks P).
       const float ks = t.side.inverseMass, kf = t.fwd.inverseMass;
       const float vs = t.side.Slip(state) - ks * t.ps;
-      const float want = t.give > 0 ? -vs * t.give / (1 + t.give * ks) : -vs / ks;
+      const float want = t.give > 0 ? -vs * t.give / t.giveDenominator : -vs / ks;
       const float ps = std::clamp(want, -t.maxSideways, t.maxSideways);
       t.side.Push(state, ps - t.ps);
       moved = moved || ps != t.ps;
       t.ps = ps;
       const float vf = t.fwd.Slip(state) - kf * t.pf;
-      ForwardResult f = SolveForward(vf, kf, t.radius, t.inertia, t.spun, t.brake, t.maxForward);
+      ForwardResult f = SolveForward(vf, t.wheel);
       t.fwd.Push(state, f.impulse - t.pf);
       moved = moved || f.impulse != t.pf;
       t.pf = f.impulse;
