@@ -218,6 +218,33 @@ TEST(WheelCollider, EachWheelFindsTheGroundALoneRayFinds) {
   }
 }
 
+// A wheel's ground hit names what it stands on now: driven off one pad onto the next, every
+// wheel names the new one within a step, and none once the car is lifted off both.
+TEST(WheelCollider, TheGroundHitNamesWhatTheWheelStandsOnNow) {
+  PhysicsWorld t;
+  Car car = test::LoadCar(t, {-3, 0.45f, 0}, {}, R"(
+      {"name": "left pad", "position": [-3, -0.5, 0], "components": [{"type": "BoxCollider", "size": [5, 1, 8]}]},
+      {"name": "right pad", "position": [3, -0.5, 0], "components": [{"type": "BoxCollider", "size": [5, 1, 8]}]})");
+  auto standsOn = [&](const char* name) {
+    for (WheelCollider* w : car.wheels) {
+      WheelHit hit;
+      ASSERT_TRUE(w->GetGroundHit(hit));
+      EXPECT_EQ(hit.collider->gameObject().name, name);
+    }
+  };
+  t.Simulate(0.5f);
+  standsOn("left pad");
+  car.root->transform().SetPosition(car.root->transform().position() + Vec3{6, 0, 0});
+  t.Frame(kDt);
+  standsOn("right pad");
+  car.root->transform().SetPosition(car.root->transform().position() + Vec3{0, 5, 0});
+  t.Frame(kDt);
+  for (WheelCollider* w : car.wheels) {
+    WheelHit hit;
+    EXPECT_FALSE(w->GetGroundHit(hit));
+  }
+}
+
 // The police car's grip model writes new curves every step; they must bite in the next one.
 TEST(WheelCollider, ChangedCurvesChangeGripWithinTheNextStep) {
   FlatTrack t;
