@@ -1,7 +1,7 @@
 #include "platform/physics/MeshCollider.h"
 
 #include "platform/data/Reflection.h"
-#include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/FacedShapes.h"
 #include "platform/physics/TriangleRayIndex.h"
 #include "platform/render/Mesh.h"
 
@@ -50,14 +50,11 @@ std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(Vec3 scale, Vec3& offs
   if (!mesh_ || mesh_->vertices().empty()) return nullptr;
   const std::vector<Vec3>& verts = mesh_->vertices();
   if (convex_ || onBody) {
-    auto hull = std::make_unique<btConvexHullShape>();
+    auto hull = std::make_unique<physics_detail::FacedHull>();
     for (const Vec3& v : verts) hull->addPoint(physics_detail::Bt(Vec3::Scale(v, scale)), false);
     hull->recalcLocalAabb();
     hull->optimizeConvexHull();  // keeps only the points on the hull: cheaper support queries
     hull->setMargin(0.01f);
-    // Faces and edges let Bullet clip a whole contact patch against what the hull lands on,
-    // instead of one point a step: bodies settle flat instead of rocking in on a corner.
-    hull->initializePolyhedralFeatures();
     return hull;
   }
   std::vector<uint32_t> tris = mesh_->triangles();

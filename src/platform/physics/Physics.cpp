@@ -105,6 +105,12 @@ Impl::Impl(World& w)
       dynamics(&dispatcher, &broadphase, &solver, &config),
       filter(std::make_unique<PairFilter>()) {
   filter->impl = this;
+  hullPairs = std::make_unique<FacedHullPairs>(
+      *config.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
+  for (int other : {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE}) {
+    dispatcher.registerCollisionCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, other, hullPairs.get());
+    dispatcher.registerCollisionCreateFunc(other, CONVEX_HULL_SHAPE_PROXYTYPE, hullPairs.get());
+  }
   gCalculateCombinedFrictionCallback = &CombinedFriction;
   gCalculateCombinedRollingFrictionCallback = &CombinedRollingFriction;
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(filter.get());

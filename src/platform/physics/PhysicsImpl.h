@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/physics/FacedShapes.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace dw {
@@ -114,6 +115,7 @@ struct Impl {
 
   World& world;
   btDefaultCollisionConfiguration config;
+  std::unique_ptr<FacedHullPairs> hullPairs;  // hulls clip whole patches but between moving hulls
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -104,6 +104,37 @@ TEST(Physics, BodyFallsAndComesToRestOnFloor) {
   }
 }
 
+// A hull dropped tilted onto a hull: onto one that stands still it settles flush and square on
+// the whole face, as on the floor; onto one lying on a body it comes to rest on top of it (two
+// moving hulls meet a point a step, gathered over the steps, not a clipped patch).
+TEST(MeshCollider, AHullComesToRestOnAStillHullAndOnAMovingOne) {
+  struct Case {
+    const char* base;  // the lower crate's components besides its hull
+    bool square;
+  };
+  const Case cases[] = {{"", true}, {R"({"type": "Rigidbody", "mass": 50}, )", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    PhysicsWorld t;
+    t.Load(std::string(R"({"objects": [
+      {"name": "floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+      {"name": "base", "position": [0, 0.5, 0], "scale": [2, 1, 2],
+       "components": [)") + c.base + R"({"type": "MeshCollider", "sharedMesh": "cube", "convex": true}]},
+      {"name": "crate", "position": [0, 3, 0], "rotation": [10, 45, 25],
+       "components": [{"type": "Rigidbody", "mass": 50}, {"type": "MeshCollider", "sharedMesh": "cube"}]}]})");
+    GameObject& crate = t.Find("crate");
+    t.Simulate(4.5f);
+    const Vec3 p = crate.transform().position();
+    // Flush on the still hull's face; between moving hulls Bullet keeps their margins apart.
+    EXPECT_NEAR(p.y, c.square ? 1.5f : 1.52f, c.square ? 0.005f : 0.01f) << "on top of the lower crate";
+    EXPECT_LT(Vec3(p.x, 0, p.z).Magnitude(), 0.5f) << "not off the edge";
+    if (c.square) {
+      EXPECT_GT(Vec3::Dot(crate.transform().up(), Vec3::Up()), 0.999f) << "it lands square";
+    }
+    EXPECT_LT(crate.GetComponent<Rigidbody>()->velocity().Magnitude(), 0.01f);
+  }
+}
+
 // The names in a log are the other side's object names.
 TEST(Physics, TriggerSequenceWhilePassingThrough) {
   PhysicsWorld t;
