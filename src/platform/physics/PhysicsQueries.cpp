@@ -20,6 +20,8 @@ namespace physics_detail {
 
 namespace {
 
+constexpr float kBoxPad = 0.01f;  // m round a shape's box before a ray is let off testing it
+
 // The nearest hit along one ray. Boxes and spheres are met exactly here (Bullet's general ray
 // test loses precision on large boxes, such as a ground slab); other shapes go to Bullet.
 struct NearestRay : btBroadphaseRayCallback {
@@ -88,8 +90,18 @@ struct NearestRay : btBroadphaseRayCallback {
     }
   }
 
-  // Any other shape, through Bullet's own test.
+  // Any other shape, through Bullet's own test, unless the ray misses the shape's box: a car's
+  // hull, a child of its compound, is met by a convex cast that costs a microsecond, and the
+  // broadphase only vouched for the box round the whole car. The box holds the shape's margin;
+  // the pad covers the cast's tolerance, so no ray it turns away could have hit.
   bool Bullet(btCollisionObject* o, const btCollisionShape* shape, const btTransform& t, float& f, btVector3& n) const {
+    btVector3 bounds[2];
+    shape->getAabb(t, bounds[0], bounds[1]);
+    const btVector3 pad(kBoxPad, kBoxPad, kBoxPad);
+    bounds[0] -= pad;
+    bounds[1] += pad;
+    btScalar enter = 1;
+    if (!btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, m_lambda_max)) return false;
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     cb.m_closestHitFraction = best;
     btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
