@@ -41,7 +41,12 @@ void Transform::Detach() {
   if (!parent_) return;
   auto& c = parent_->children_;
   c.erase(std::remove(c.begin(), c.end(), this), c.end());
+  for (Transform* t = parent_; t; t = t->parent_) t->trackedBelow_ -= trackedBelow_;
   parent_ = nullptr;
+}
+
+void Transform::AddTracked(int n) {
+  for (Transform* t = this; t; t = t->parent_) t->trackedBelow_ += n;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -51,7 +56,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vec3 s = lossyScale();
   Detach();
   parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    parent_->children_.push_back(this);
+    for (Transform* t = parent_; t; t = t->parent_) t->trackedBelow_ += trackedBelow_;
+  }
   if (worldPositionStays) {
     if (parent_) {
       Vec3 ps = parent_->lossyScale();
@@ -72,7 +80,17 @@ void Transform::Invalidate() {
   dirty_ = true;
   ++version_;
   if (watchers_ && !listed_) NoteChange();
-  for (Transform* c : children_) c->Invalidate();
+  for (Transform* c : children_) c->InvalidateFromAbove();
+}
+
+void Transform::InvalidateFromAbove() {
+  // A stale cache has stale caches under it (each is brought up to date after its parent), so
+  // with nothing tracked below there is nothing more to tell.
+  if (dirty_ && trackedBelow_ == 0) return;
+  dirty_ = true;
+  ++version_;
+  if (watchers_ && !listed_) NoteChange();
+  for (Transform* c : children_) c->InvalidateFromAbove();
 }
 
 void Transform::NoteChange() {

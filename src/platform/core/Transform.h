@@ -64,9 +64,14 @@ class Transform : public Object {
   void RotateAround(Vec3 point, Vec3 axis, float degrees);
   void Translate(Vec3 d, Space space = Space::Self);
 
-  // Bumped every time this transform's world pose may have changed; lets caches (physics,
-  // renderer) notice moves made by game code.
+  // Bumped every time this transform's world pose may have changed, for tracked transforms
+  // (Track): lets physics notice moves made by game code. An untracked transform's world pose
+  // is still always right, but a move of its parent while its cached pose is stale anyway need
+  // not reach it or anything under it: a walking figure's limbs cost its root's move nothing
+  // while no one looks at them.
   unsigned version() const { return version_; }
+  void Track() { AddTracked(1); }
+  void Untrack() { AddTracked(-1); }
 
   // A watched transform is listed in its world (World::TakeMovedTransforms) once after it moves,
   // itself or through a parent, or its object changes layer: physics watches the objects of its
@@ -79,6 +84,8 @@ class Transform : public Object {
   friend class GameObject;
   friend class World;
   void Invalidate();
+  void InvalidateFromAbove();
+  void AddTracked(int n);  // to this transform and every one above it
   void Detach();
   void UpdateCache() const;
   void NoteChange();
@@ -95,6 +102,7 @@ class Transform : public Object {
   mutable Quat worldRotation_;
   unsigned version_ = 0;
   unsigned watchers_ = 0;
+  int trackedBelow_ = 0;  // tracked transforms at or under this one
   bool listed_ = false;  // in the world's list of moved transforms
 };
 

@@ -348,6 +348,7 @@ void Impl::AddCollider(Collider& c) {
   ColliderProxy& ref = *p;
   p->slot = colliders.size();
   colliders.push_back(std::move(p));
+  c.transform().Track();  // its version tells of its moves
   Attach(ref, FindBody(c), true);
 }
 
@@ -356,6 +357,7 @@ void Impl::RemoveCollider(Collider& c) {
   if (!p) return;
   EndPairs(*p);
   Detach(*p, true);
+  c.transform().Untrack();
   c.proxy_ = nullptr;
   SwapRemove(colliders, p->slot, [](auto& q) -> size_t& { return q->slot; });
 }
@@ -374,6 +376,7 @@ void Impl::AddBody(Rigidbody& r) {
   auto bp = std::make_unique<BodyProxy>();
   BodyProxy& b = *bp;
   b.rb = &r;
+  r.transform().Track();
   b.id = nextId++;
   b.kinematic = r.isKinematic_;
   b.layer = LayerOf(r.gameObject());
@@ -420,6 +423,7 @@ void Impl::RemoveBody(Rigidbody& r) {
   for (ColliderProxy* p : bp->triggers) parts.push_back(p);
   for (WheelCollider* w : bp->wheels) parts.push_back(w->proxy_);
   DropConstraintsOf(*bp);
+  r.transform().Untrack();
   if (bp->inWorld) dynamics.removeRigidBody(bp->body.get());
   for (ColliderProxy* p : parts) Detach(*p, false);
   r.proxy_ = nullptr;
