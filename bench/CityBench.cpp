@@ -17,6 +17,7 @@
 #include "platform/core/World.h"
 #include "platform/scenes/SceneManager.h"
 #include "traffic/carBotScript.h"
+#include "traffic/visibleTriggerScript.h"
 
 namespace dw {
 namespace {
@@ -94,8 +95,10 @@ void BM_CityAgainstTheDerbyAlone(benchmark::State& state) {
   city.world.service<SceneManager>().LoadSceneNow("derbytrack1");
   bench::LoadFrozenDerby(derby.world, 5);
   const int64_t steps = StepInTurn(state, city, derby);
-  const size_t on = city.world.FindObjectsOfType<carBotScript>().size();
-  ReportFigure("city: traffic cars on at the end (the camera in the square)", static_cast<double>(on), "cars");
+  // Placed traffic and the AI loop's cars alike are switched on by their visibility triggers.
+  int on = 0;
+  for (const visibleTriggerScript* v : city.world.FindObjectsOfType<visibleTriggerScript>()) on += v->isActive ? 1 : 0;
+  ReportFigure("city: traffic cars on at the end (the camera in the square)", on, "cars");
   ReportFigure("city: derbytrack1 with its traffic and the 5-car derby, per fixed step", city.UsPerStep(steps), "us");
   ReportRatio("city: derbytrack1 with traffic and the 5-car derby / the frozen 5-car derby", city.UsPerStep(steps) / derby.UsPerStep(steps), 2.0);
 }
