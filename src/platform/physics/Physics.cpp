@@ -97,12 +97,38 @@ void SwapRemove(V& v, size_t slot, SlotOf slotOf) {
   v.pop_back();
 }
 
+// ---- Bullet's world -------------------------------------------------------------------------
+
+void DynamicsWorld::updateAabbs() {
+  if (getForceUpdateAllAabbs()) {
+    btDiscreteDynamicsWorld::updateAabbs();
+    return;
+  }
+  movable.clear();
+  for (const auto& b : bodies) {
+    if (b->inWorld) movable.push_back(b->body.get());
+    for (const ColliderProxy* p : b->triggers) movable.push_back(p->object.get());
+  }
+  std::sort(movable.begin(), movable.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+    return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+  });
+  for (btCollisionObject* o : movable)
+    if (o->isActive()) updateSingleAabb(o);
+}
+
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+  for (const auto& b : bodies) {
+    btRigidBody& rb = *b->body;
+    if (b->inWorld && rb.getActivationState() != ISLAND_SLEEPING && rb.isKinematicObject()) rb.saveKinematicState(timeStep);
+  }
+}
+
 // ---- the world -------------------------------------------------------------------------------
 
 Impl::Impl(World& w)
     : world(w),
       dispatcher(&config),
-      dynamics(&dispatcher, &broadphase, &solver, &config),
+      dynamics(&dispatcher, &broadphase, &solver, &config, bodies),
       filter(std::make_unique<PairFilter>()) {
   filter->impl = this;
   hullPairs = std::make_unique<FacedHullPairs>(

@@ -109,6 +109,23 @@ struct WheelSolver {
   static void Step(struct Impl& impl, BodyProxy& body, float dt);
 };
 
+// Bullet's world, with two of its walks over every collision object each step (refreshing the
+// bounds of the active ones, saving the kinematic bodies' motion) walking only the bodies and
+// their triggers instead: a static collider never wakes (Bullet wakes no static object, and
+// ours are put to sleep when made), and one moved by hand has its bounds refreshed then
+// (PickUpMoves), so a city's thousands of sleeping statics and checkpoints are left alone. The
+// active ones are taken in Bullet's own order, so the broadphase hears of them as before.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+  DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
+                const std::vector<std::unique_ptr<BodyProxy>>& bodyList)
+      : btDiscreteDynamicsWorld(d, b, s, c), bodies(bodyList) {}
+  void updateAabbs() override;
+  void saveKinematicState(btScalar timeStep) override;
+
+  const std::vector<std::unique_ptr<BodyProxy>>& bodies;
+  std::vector<btCollisionObject*> movable;  // updateAabbs', kept between steps
+};
+
 struct Impl {
   explicit Impl(World& w);
   ~Impl();
@@ -119,7 +136,8 @@ struct Impl {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld dynamics;
+  std::vector<std::unique_ptr<BodyProxy>> bodies;  // before the world that walks them
+  DynamicsWorld dynamics;
   std::unique_ptr<PairFilter> filter;
   btEmptyShape emptyShape;
 
@@ -128,7 +146,6 @@ struct Impl {
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders;  // in the order they entered
   std::vector<ColliderProxy*> statics;                   // own objects without a body
-  std::vector<std::unique_ptr<BodyProxy>> bodies;
   uint32_t nextId = 1;
 
   std::vector<Pair> pairs;
