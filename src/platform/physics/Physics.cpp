@@ -105,21 +105,20 @@ void DynamicsWorld::updateAabbs() {
     return;
   }
   movable.clear();
-  for (const auto& b : bodies) {
-    if (b->inWorld) movable.push_back(b->body.get());
-    for (const ColliderProxy* p : b->triggers) movable.push_back(p->object.get());
-  }
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->isActive()) movable.push_back(m_nonStaticRigidBodies[i]);
+  for (btCollisionObject* o : bodyTriggers)
+    if (o->isActive()) movable.push_back(o);
   std::sort(movable.begin(), movable.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
     return a->getWorldArrayIndex() < b->getWorldArrayIndex();
   });
-  for (btCollisionObject* o : movable)
-    if (o->isActive()) updateSingleAabb(o);
+  for (btCollisionObject* o : movable) updateSingleAabb(o);
 }
 
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
-  for (const auto& b : bodies) {
-    btRigidBody& rb = *b->body;
-    if (b->inWorld && rb.getActivationState() != ISLAND_SLEEPING && rb.isKinematicObject()) rb.saveKinematicState(timeStep);
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody& rb = *m_nonStaticRigidBodies[i];
+    if (rb.getActivationState() != ISLAND_SLEEPING && rb.isKinematicObject()) rb.saveKinematicState(timeStep);
   }
 }
 
@@ -128,7 +127,7 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
 Impl::Impl(World& w)
     : world(w),
       dispatcher(&config),
-      dynamics(&dispatcher, &broadphase, &solver, &config, bodies),
+      dynamics(&dispatcher, &broadphase, &solver, &config),
       filter(std::make_unique<PairFilter>()) {
   filter->impl = this;
   hullPairs = std::make_unique<FacedHullPairs>(
@@ -230,6 +229,7 @@ void Impl::Attach(ColliderProxy& p, BodyProxy* body, bool rebuild) {
   o.setWorldTransform(WorldPoseOf(p));
   if (body) {
     body->triggers.push_back(&p);
+    dynamics.bodyTriggers.push_back(&o);
     o.setActivationState(DISABLE_DEACTIVATION);
     body->resting = false;  // tested once where it stands, then it may rest with its body
   } else {
@@ -248,6 +248,7 @@ void Impl::Detach(ColliderProxy& p, bool rebuild) {
     if (body) std::erase(body->wheels, static_cast<WheelCollider*>(p.collider));
   } else if (p.object) {
     dynamics.removeCollisionObject(p.object.get());
+    if (body) std::erase(dynamics.bodyTriggers, p.object.get());
     p.object.reset();
     if (body) {
       std::erase(body->triggers, &p);

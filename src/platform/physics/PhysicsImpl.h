@@ -111,19 +111,17 @@ struct WheelSolver {
 
 // Bullet's world, with two of its walks over every collision object each step (refreshing the
 // bounds of the active ones, saving the kinematic bodies' motion) walking only the bodies and
-// their triggers instead: a static collider never wakes (Bullet wakes no static object, and
-// ours are put to sleep when made), and one moved by hand has its bounds refreshed then
+// the triggers on them instead: a static collider never wakes (Bullet wakes no static object,
+// and ours are put to sleep when made), and one moved by hand has its bounds refreshed then
 // (PickUpMoves), so a city's thousands of sleeping statics and checkpoints are left alone. The
 // active ones are taken in Bullet's own order, so the broadphase hears of them as before.
 struct DynamicsWorld : btDiscreteDynamicsWorld {
-  DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
-                const std::vector<std::unique_ptr<BodyProxy>>& bodyList)
-      : btDiscreteDynamicsWorld(d, b, s, c), bodies(bodyList) {}
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void updateAabbs() override;
   void saveKinematicState(btScalar timeStep) override;
 
-  const std::vector<std::unique_ptr<BodyProxy>>& bodies;
-  std::vector<btCollisionObject*> movable;  // updateAabbs', kept between steps
+  std::vector<btCollisionObject*> bodyTriggers;  // the collision objects of triggers on bodies
+  std::vector<btCollisionObject*> movable;       // updateAabbs', kept between steps
 };
 
 struct Impl {
@@ -136,7 +134,6 @@ struct Impl {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  std::vector<std::unique_ptr<BodyProxy>> bodies;  // before the world that walks them
   DynamicsWorld dynamics;
   std::unique_ptr<PairFilter> filter;
   btEmptyShape emptyShape;
@@ -146,6 +143,7 @@ struct Impl {
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders;  // in the order they entered
   std::vector<ColliderProxy*> statics;                   // own objects without a body
+  std::vector<std::unique_ptr<BodyProxy>> bodies;
   uint32_t nextId = 1;
 
   std::vector<Pair> pairs;
