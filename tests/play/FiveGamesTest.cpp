@@ -116,9 +116,12 @@ struct Script {
   }
 };
 
-// The garage's main panel Multiplayer, the car choice's Next, the lobby's Create, track 1 and
+// The garage's main panel Multiplayer, the car choice's Next, the lobby's Create, track 2 and
 // the first room row's Connect; in the arena, the throttle and the left steering button.
-constexpr float kMultiplayer[] = {562, 470}, kNext[] = {880, 40}, kCreate[] = {750, 515}, kTrack1[] = {280, 440},
+// Track 2, a closed arena: track 1's square opens onto the city, whose traffic and police run
+// in each game on its own and may bump a resting car after another game has ended, so hit
+// points there never settle for good.
+constexpr float kMultiplayer[] = {562, 470}, kNext[] = {880, 40}, kCreate[] = {750, 515}, kTrack2[] = {680, 440},
                 kConnect[] = {840, 405}, kThrottle[] = {880, 128}, kLeft[] = {92, 96};
 constexpr long kFramesPerSecond = 50;  // the headless frame is one fixed step
 
@@ -194,7 +197,7 @@ TEST(FiveGames, FivePlayersDriveADerbyTogetherAndTheRoomOutlivesAKilledPlayerAnd
   host.Tap(10, kMultiplayer[0], kMultiplayer[1]);
   host.Tap(20, kNext[0], kNext[1]);
   host.Tap(60, kCreate[0], kCreate[1]);
-  host.Tap(70, kTrack1[0], kTrack1[1]);
+  host.Tap(70, kTrack2[0], kTrack2[1]);
   host.Hold(250, 750, 1, kThrottle[0], kThrottle[1]);
   host.Hold(300, 750, 2, kLeft[0], kLeft[1]);
   joiner.Tap(10, kMultiplayer[0], kMultiplayer[1]);
@@ -222,7 +225,7 @@ TEST(FiveGames, FivePlayersDriveADerbyTogetherAndTheRoomOutlivesAKilledPlayerAnd
   std::vector<std::unique_ptr<Process>> games;
   // The master plays for 22 s and leaves first; the room must be listed before anyone joins.
   games.push_back(game("host", "host.json", 22, 1));
-  ASSERT_TRUE(Eventually([&] { return games[0]->Logged("scene \"derbytrack1\""); }, 20)) << games[0]->Text();
+  ASSERT_TRUE(Eventually([&] { return games[0]->Logged("scene \"derbytrack2\""); }, 20)) << games[0]->Text();
   // The joiners end a second apart, so each one's last report still holds the cars of those
   // that end after it.
   for (int i = 1; i < 5; ++i) games.push_back(game("joiner" + std::to_string(i), "joiner.json", 23 + i, i + 1));
