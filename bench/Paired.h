@@ -1,13 +1,11 @@
 #pragma once
-// Two fleets stepped in turn in one loop, ours then Bullet's, each step timed on its own: a
-// busy machine slows both alike, so their ratio holds still where separate runs would not.
-// The ratio only counts when both fleets drive alike (mean speeds within kSpeedMatch).
+// Two fleets stepped in turn (InTurn.h), ours then Bullet's. The ratio only counts when both fleets drive alike (mean speeds within kSpeedMatch).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "BenchArena.h"
+#include "InTurn.h"
 #include "Ratios.h"
 
 namespace dw::bench {
@@ -21,26 +19,14 @@ void RunPaired(benchmark::State& state, Ours& ours, Theirs& theirs, int warmup, 
     ours.Step();
     theirs.Step();
   }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration oursTime{}, theirsTime{};
   double oursSpeed = 0, theirsSpeed = 0;
-  int64_t steps = 0;
-  for (auto _ : state) {
-    auto a = Clock::now();
-    ours.Step();
-    auto b = Clock::now();
-    theirs.Step();
-    auto c = Clock::now();
-    oursTime += b - a;
-    theirsTime += c - b;
+  const InTurnTimes t = StepInTurn(state, ours, theirs, [&] {
     oursSpeed += ours.MeanSpeed();
     theirsSpeed += theirs.MeanSpeed();
-    ++steps;
-  }
-  oursSpeed /= static_cast<double>(steps);
-  theirsSpeed /= static_cast<double>(steps);
-  const double usOurs = std::chrono::duration<double, std::micro>(oursTime).count() / static_cast<double>(steps);
-  const double usTheirs = std::chrono::duration<double, std::micro>(theirsTime).count() / static_cast<double>(steps);
+  });
+  oursSpeed /= static_cast<double>(t.steps);
+  theirsSpeed /= static_cast<double>(t.steps);
+  const double usOurs = t.FirstUs(), usTheirs = t.SecondUs();
   state.counters["ours_us"] = usOurs;
   state.counters["bullet_us"] = usTheirs;
   state.counters["ours_" + speedUnit] = oursSpeed;

@@ -5,8 +5,7 @@
 // so that a busy machine slows both alike; the difference, shared out, is one car's cost.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
+#include "InTurn.h"
 #include "Ratios.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
@@ -38,21 +37,8 @@ struct Street {
 
 void BM_SwitchedOffTrafficCar(benchmark::State& state) {
   Street with(kCars), without(0);
-  using Clock = std::chrono::steady_clock;
-  Clock::duration withTime{}, withoutTime{};
-  int64_t steps = 0;
-  for (auto _ : state) {
-    auto a = Clock::now();
-    with.Step();
-    auto b = Clock::now();
-    without.Step();
-    auto c = Clock::now();
-    withTime += b - a;
-    withoutTime += c - b;
-    ++steps;
-  }
-  const double perCarUs = std::chrono::duration<double, std::micro>(withTime - withoutTime).count() /
-                          static_cast<double>(steps) / kCars;
+  const bench::InTurnTimes t = bench::StepInTurn(state, with, without, [] {});
+  const double perCarUs = (t.FirstUs() - t.SecondUs()) / kCars;
   bench::ReportRatio("a switched-off traffic car per fixed step / 0.1 us", perCarUs / 0.1, 1.0);
   bench::ReportFigure("a switched-off traffic car per fixed step", perCarUs * 1000, "ns");
 }
